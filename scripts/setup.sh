@@ -1,0 +1,20 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build
+# needs, asking apt-get only for what dpkg says is missing.
+ZARVIK_PACKAGES="g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libboost-dev bison flex"
+
+zarvik_install_packages() {
+  local missing=()
+  for p in $ZARVIK_PACKAGES; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+zarvik_jobs() {
+  nproc 2>/dev/null || echo 2
+}
