@@ -6,6 +6,7 @@
 
 #define ZARVIK_FORMATTED_EXCEPTION_CTOR(Name)                                 \
   Name::Name(const char* format, ...) {                                       \
+    message[0] = '\0'; /* kept if formatting fails */                        \
     va_list args;                                                             \
     va_start(args, format);                                                   \
     vsnprintf(message, sizeof message, format, args);                         \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -24,6 +25,24 @@ TEST(Exceptions, MessageCutAt255Characters) {
   EXPECT_EQ(std::string(255, 'b'), cut.what());
 }
 
+// Every formatting class cuts the same way: a table over the family.
+template <class E>
+class FormattedException : public ::testing::Test {};
+using FormattedClasses = ::testing::Types<Bug, ProtocolError, SystemException,
+                                          InvalidOptionsException, RuntimeError,
+                                          CannotEvaluateExpression>;
+TYPED_TEST_SUITE(FormattedException, FormattedClasses);
+
+TYPED_TEST(FormattedException, FormatsAndCutsAt255) {
+  static_assert(std::is_base_of<std::exception, TypeParam>::value, "a std::exception");
+  static_assert(!std::is_base_of<base::Object, TypeParam>::value, "not shared");
+  TypeParam small("%s=%d", "x", 42);
+  EXPECT_STREQ("x=42", small.what());
+  std::string arg(254, 'd');
+  TypeParam cut("%s%d", arg.c_str(), 57);   // 256 characters, last one cut
+  EXPECT_EQ(arg + "5", cut.what());
+}
+
 TEST(Exceptions, InputErrorCopiesWithoutFormatting) {
   InputError e("100% sure %s %d %n");
   EXPECT_STREQ("100% sure %s %d %n", e.what());
@@ -31,6 +50,10 @@ TEST(Exceptions, InputErrorCopiesWithoutFormatting) {
   std::string longer(300, 'c');
   InputError cut(longer.c_str());
   EXPECT_EQ(std::string(255, 'c'), cut.what());
+
+  std::string exact(255, 'e');
+  InputError kept(exact.c_str());
+  EXPECT_EQ(exact, kept.what());
 }
 
 TEST(Exceptions, CaughtAsStdException) {

@@ -1,0 +1,115 @@
+#ifndef ZARVIK_BASE_DATA_ALLOCATOR_H
+#define ZARVIK_BASE_DATA_ALLOCATOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+namespace base {
+
+/// Allocator of blocks of 32-bit words for the state stores.
+///
+/// Blocks are cut from pools of 4M words (16 MB) and carry no header: the
+/// caller gives the size back when it frees one. Freed blocks wait on a free
+/// list of their exact size and are reused last-in first-out; freeing the
+/// block cut last from the newest pool moves the cut point back instead.
+/// Blocks never merge or change size. Memory returns to the system only when
+/// the allocator is reset or destroyed, whatever blocks are still out.
+///
+/// Blocks are 4-byte aligned only. Callers that keep pointers or other wider
+/// fields inside a block size it with sizeof (rounded up to words) and access
+/// unaligned fields with memcpy.
+///
+/// The free-list links are kept beside the blocks, not inside them, so that
+/// a 1-word block and a block at an odd word address are as good as any.
+class DataAllocator {
+public:
+  /// Words of storage in one pool.
+  static constexpr uint32_t POOL_WORDS = 4194304;
+  /// Free-list table entries at construction.
+  static constexpr uint32_t INITIAL_TABLE_SIZE = 145;
+
+  /// One empty pool and 145 empty free lists.
+  /// Throws std::bad_alloc when the pool cannot be allocated.
+  DataAllocator();
+  /// Frees every pool, whatever blocks are still out.
+  ~DataAllocator();
+  DataAllocator(const DataAllocator&) = delete;
+  DataAllocator& operator=(const DataAllocator&) = delete;
+
+  /// A block of `words` words, or null for 0 words. Reuses the newest free
+  /// block of exactly that size, else cuts from the newest pool; when the
+  /// block does not fit there, the pool's rest becomes a free block of its
+  /// size and a new pool is started.
+  /// Expects: words <= POOL_WORDS. Throws std::bad_alloc when a new pool
+  /// cannot be allocated; the allocator is then unchanged.
+  uint32_t* allocate(uint32_t words);
+
+  /// Gives back a block of `words` words; nothing for 0 words.
+  /// Expects: `block` came from allocate(words) of this allocator and was not
+  /// given back since.
+  void deallocate(uint32_t* block, uint32_t words);
+
+  /// Keeps the newest pool, emptied; frees the others; empties every free
+  /// list. Every block handed out before is invalid afterwards.
+  void reset();
+
+  /// True when [block, block + words) lies inside a pool (below the cut point
+  /// in the newest one) and is not on the free list of its size.
+  bool check(const uint32_t* block, uint32_t words) const;
+
+  /// Writes a report of pools, used and free memory to `out`.
+  void printStats(std::ostream& out) const;
+
+  /// Number of free-list table entries (grows to w + 8 for a size w that
+  /// does not fit).
+  uint32_t getTableSize() const { return tableSize; }
+  /// Number of pools held.
+  uint32_t getPoolCount() const;
+  /// Words left between the cut point and the end of the newest pool.
+  uint32_t getWordsLeft() const { return static_cast<uint32_t>(poolEnd - bump); }
+
+private:
+  struct Pool {
+    Pool* next;   // the next older pool
+    uint32_t storage[POOL_WORDS];
+  };
+
+  void growTable(uint32_t words);
+  void pushFree(uint32_t* block, uint32_t words);
+
+  std::vector<std::vector<uint32_t*>> freeHeads;   // free blocks by exact size
+  uint32_t tableSize;
+  Pool* pools;       // newest first
+  uint32_t* bump;    // next free word of the newest pool
+  uint32_t* poolEnd; // end of the newest pool
+};
+
+/// A pair of plain allocation callbacks with their context, through which the
+/// zone encoder gets its blocks.
+struct AllocatorRecord {
+  void* context;
+  /// A block of `words` words.
+  uint32_t* (*allocateBlock)(uint32_t words, void* context);
+  /// Gives back a block of `words` words that allocateBlock returned.
+  void (*freeBlock)(uint32_t* block, uint32_t words, void* context);
+};
+
+/// new[] of `words` words; the context is ignored. Throws std::bad_alloc.
+uint32_t* defaultAllocate(uint32_t words, void* context);
+/// delete[] of a block from defaultAllocate; nothing for null.
+void defaultFree(uint32_t* block, uint32_t words, void* context);
+
+/// DataAllocator::allocate of the allocator given as context.
+uint32_t* dataAllocatorAllocate(uint32_t words, void* allocator);
+/// DataAllocator::deallocate of the allocator given as context.
+void dataAllocatorFree(uint32_t* block, uint32_t words, void* allocator);
+
+/// The process-wide record over the general allocator: null context,
+/// defaultAllocate and defaultFree.
+extern const AllocatorRecord defaultAllocatorRecord;
+
+} // namespace base
+
+#endif
