@@ -1,0 +1,75 @@
+#ifndef ZARVIK_FRONTEND_INTERPRETER_H
+#define ZARVIK_FRONTEND_INTERPRETER_H
+
+#include "frontend/expression.h"
+#include "frontend/symbols.h"
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace ZOLT {
+
+/// Every failure of the constant interpreter; `what` is "InterpreterException".
+class InterpreterException : public std::exception {
+public:
+  const char* what() const noexcept override { return "InterpreterException"; }
+};
+
+/// Evaluates constant expressions over a valuation of named constants.
+///
+/// Values are sequences of signed 32-bit integers: a scalar is one integer
+/// (booleans 0 and 1), an array its elements in index order, a record its
+/// fields in order, nested values flattened the same way. Arithmetic wraps
+/// like signed 32-bit two's complement. Every failure raises
+/// InterpreterException: an empty expression, a name without a value, an
+/// operand of the wrong length, an index or field outside its range, an
+/// array type of fewer than one element or of more than INT32_MAX integers,
+/// division or remainder by zero or of INT32_MIN by -1, a kind that is not a
+/// constant expression, and nesting deeper than `maxDepth` (which also stops
+/// a constant defined through itself).
+class Interpreter {
+public:
+  using valuation_t = std::map<symbol_t, expression_t>;
+
+  /// Nesting of evaluations (sub-expressions, named constants, types) at
+  /// which evaluation gives up.
+  static constexpr int maxDepth = 2000;
+
+  /// Copies the valuation: constant symbol -> its initialiser as written.
+  explicit Interpreter(const valuation_t& valuation) : valuation(valuation) {}
+
+  /// Appends the values of `e` to `out`. After a failure `out` holds
+  /// whatever was appended before it; callers discard it.
+  void evaluate(const expression_t& e, std::vector<int32_t>& out) const;
+
+  /// The first value of `e`; raises when `e` yields none (an empty list).
+  int32_t evaluateInt(const expression_t& e) const;
+
+  /// The range (lower, upper) of two bound expressions, the upper evaluated
+  /// first; not checked for emptiness.
+  range_t evaluateRange(const std::pair<expression_t, expression_t>& bounds) const;
+
+  /// How many integers a value of type `t` occupies: 1 for channels, clocks,
+  /// integers, booleans and locations; elements times element size for
+  /// arrays; the sum over the fields for records and processes; 0 otherwise.
+  int32_t sizeOfType(const type_t& t) const;
+
+  /// The integer meaning of a binary operator or comparison code
+  /// (`Constants::PLUS` .. `Constants::MAX`, `Constants::LT` .. `Constants::GT`).
+  static int32_t evaluateOperator(int32_t left, int32_t op, int32_t right);
+
+private:
+  void evaluateNested(const expression_t& e, std::vector<int32_t>& out) const;
+  int32_t evaluateOne(const expression_t& e, std::vector<int32_t>& out) const;
+  int32_t sizeOf(const type_t& t) const;
+
+  valuation_t valuation;
+  mutable int depth = 0;
+};
+
+} // namespace ZOLT
+
+#endif

@@ -1,0 +1,200 @@
+#include "server/options.h"
+
+#include <cassert>
+#include <cctype>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "base/exceptions.h"
+#include "server/protocol.h"
+#include "server/state.h"
+
+ServerOptions serverOptions;
+int32_t zoneFormat = 1;
+bool normalise = false;
+bool storeFlag = false;
+
+namespace {
+
+enum OptionId : int32_t {
+  ORDER = 0,
+  REDUCTION = 1,
+  REPRESENTATION = 2,
+  REUSE = 3,
+  TRACE = 4,
+  NORMALISE = 5,
+  ZONE_FORMAT = 6,
+  STORE_FLAG = 7
+};
+
+const OptionEntry optionTable[] = {
+    {"order", ORDER},         {"reduction", REDUCTION},
+    {"representation", REPRESENTATION},
+    {"reuse", REUSE},         {"trace", TRACE},
+    {"normalise", NORMALISE}, {"zoneFormat", ZONE_FORMAT},
+    {"storeFlag", STORE_FLAG},
+};
+
+// Longer lines do not fit the option line the protocol allows.
+const std::size_t maxOptionLine = 98;
+
+// A change of any option drops the model checker built from the old value
+// (and with it a reusable exploration); setting the current value keeps it.
+template <typename T>
+void store(T& cell, T value) {
+  if (cell == value) return;
+  releaseModelChecker();
+  cell = value;
+}
+
+// What the description of the options consists of: one line, no newline.
+const char optionsInfo[] =
+    "<?xml version='1.0' encoding='UTF-8'?>"
+    "<server>"
+    "<option name='order' type='choice' default='0' display='Search Order'>"
+    "<choice name='0' display='Breadth First'/>"
+    "<choice name='1' display='Depth First'/>"
+    "<choice name='2' display='Random Depth First'/>"
+    "</option>"
+    "<option name='reduction' type='choice' default='1' "
+    "display='State Space Reduction'>"
+    "<choice name='0' display='None'/>"
+    "<choice name='1' display='Conservative'/>"
+    "<choice name='2' display='Aggressive'/>"
+    "</option>"
+    "<option name='representation' type='choice' default='0' "
+    "display='State Space Representation'>"
+    "<choice name='0' display='DBM'/>"
+    "<choice name='1' display='Compact Data Structure'/>"
+    "<choice name='2' display='Under Approximation'/>"
+    "<choice name='3' display='Over Approximation'/>"
+    "</option>"
+    "<option name='trace' type='choice' default='0' "
+    "display='Diagnostic Trace'>"
+    "<choice name='0' display='None'/>"
+    "<choice name='1' display='Some'/>"
+    "<choice name='2' display='Shortest'/>"
+    "<choice name='3' display='Fastest'/>"
+    "</option>"
+    "<option name='reuse' type='boolean' default='1' display='Reuse'/>"
+    "</server>";
+
+} // namespace
+
+const OptionEntry* lookupOption(const char* key, std::size_t length) {
+  assert(key != nullptr || length == 0);
+  for (const OptionEntry& entry : optionTable) {
+    if (std::strlen(entry.key) == length &&
+        std::memcmp(entry.key, key, length) == 0)
+      return &entry;
+  }
+  return nullptr;
+}
+
+int32_t readInt(const char* text) {
+  assert(text != nullptr);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (std::isspace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(*p)) throw ProtocolError("Bad integer value");
+  // Accumulate the magnitude, stopping as soon as it leaves the range of
+  // int32_t (whose negative side is one larger).
+  const int64_t limit = negative ? INT64_C(2147483648) : INT64_C(2147483647);
+  int64_t magnitude = 0;
+  for (; std::isdigit(*p); ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > limit) throw ProtocolError("Bad integer value");
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool readBool(char c) {
+  switch (c) {
+  case 'T':
+  case '1':
+    return true;
+  case 'F':
+  case '0':
+    return false;
+  default:
+    throw ProtocolError("Protocol violation: T, F, 0 or 1 expected");
+  }
+}
+
+void setOption(const std::string& line) {
+  if (line.size() > maxOptionLine) throw ProtocolError("Syntax error");
+  const std::string::size_type blank = line.find(' ');
+  if (blank == std::string::npos) throw ProtocolError("Syntax error");
+  const std::string::size_type valueStart = line.find_first_not_of(' ', blank);
+  if (valueStart == std::string::npos) throw ProtocolError("Syntax error");
+
+  const OptionEntry* entry = lookupOption(line.data(), blank);
+  if (entry == nullptr) return;
+  const char* value = line.c_str() + valueStart;
+
+  switch (entry->id) {
+  case ORDER: {
+    const int32_t order = readInt(value);
+    store(serverOptions.order, order == 1 || order == 2 ? order : 0);
+    break;
+  }
+  case REDUCTION: {
+    const int32_t reduction = readInt(value);
+    if (reduction < 0 || reduction > 2) throw ProtocolError("Invalid reduction");
+    store(serverOptions.reduction, reduction);
+    break;
+  }
+  case REPRESENTATION:
+    store(serverOptions.representation, readInt(value));
+    break;
+  case REUSE:
+    store(serverOptions.reuse, readBool(*value));
+    break;
+  case TRACE: {
+    const int32_t trace = readInt(value);
+    if (trace < 0 || trace > 3)
+      throw ProtocolError("Invalid setting for trace option");
+    store(serverOptions.trace, trace);
+    break;
+  }
+  case NORMALISE:
+    store(normalise, readBool(*value));
+    break;
+  case ZONE_FORMAT: {
+    const int32_t format = readInt(value);
+    if (format != 0 && format != 1) throw ProtocolError("Invalid zone format");
+    store(zoneFormat, format);
+    break;
+  }
+  case STORE_FLAG:
+    store(storeFlag, readBool(*value));
+    break;
+  default:
+    assert(false && "option table and switch disagree");
+  }
+}
+
+void handleSetOptions(std::istream& in, std::ostream& out) {
+  std::string line;
+  for (;;) {
+    if (!std::getline(in, line)) throw ProtocolError("Syntax error");
+    if (line == ".") break;
+    try {
+      setOption(line);
+    } catch (const ProtocolError&) {
+      // Keep client and server in step: the rest of the block is not read as
+      // commands.
+      while (std::getline(in, line) && line != ".") {
+      }
+      throw;
+    }
+  }
+  out << "ok\n.\n";
+}
+
+void handleGetOptionsInfo(std::istream&, std::ostream& out) {
+  out << "ok\n";
+  writeEscaped(out, optionsInfo);
+}
