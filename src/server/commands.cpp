@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "server/model_commands.h"
 #include "server/options.h"
 #include "server/version.h"
 
@@ -11,6 +12,7 @@ namespace {
 // Only commands whose handlers exist are listed; any other word is answered
 // as unknown.
 const CommandEntry commandTable[] = {
+    {"syntaxCheck", 1, handleSyntaxCheck},
     {"setOptions", 5, handleSetOptions},
     {"quit", 7, nullptr},
     {"version", 8, handleVersion},
