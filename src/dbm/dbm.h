@@ -78,9 +78,10 @@ enum {
 /// The raw bound with constant `c`, weak (<=) when `weak` is 1 and strict (<)
 /// when it is 0. Expects |c| <= dbm_INFINITY_BOUND and weak in {0, 1}.
 inline int32_t dbm_bound(int32_t c, int32_t weak) {
-  // c * 2 rather than c << 1: a left shift of a negative value is undefined
-  // before C++20.
-  return c * 2 | weak;
+  // Doubled in unsigned arithmetic: a left shift of a negative value, or a
+  // doubling past the 32-bit range, is undefined for signed integers. A
+  // constant outside the expected range wraps instead of trapping.
+  return static_cast<int32_t>(static_cast<uint32_t>(c) * 2u | static_cast<uint32_t>(weak));
 }
 /// (<=, c).
 inline int32_t dbm_weak(int32_t c) { return dbm_bound(c, 1); }

@@ -50,6 +50,13 @@ TEST(DbmRawBound, EncodingAndOrder) {
   EXPECT_LT(dbm_weak(3), dbm_strict(4));
 }
 
+// A constant beyond the raw range (a model may write one) wraps like the
+// 32-bit doubling it is, without undefined behaviour under the sanitizer.
+TEST(DbmRawBound, OutOfRangeConstantWrapsWithoutTrap) {
+  EXPECT_EQ(static_cast<int32_t>(0x80000001u), dbm_weak(0x40000000));
+  EXPECT_EQ(static_cast<int32_t>(0x80000000u), dbm_strict(-0x40000000));
+}
+
 TEST(DbmRawBound, Addition) {
   struct Case {
     int32_t a, b, sum;
