@@ -244,6 +244,11 @@ ddEdge cdd_from_dbm(const int32_t* dbm, int dim);
 /// that zone. Expects a reduced, not FALSE, made of difference levels over
 /// clocks below dim. For FALSE, marks dbm empty ([0][0] = -1) and returns
 /// FALSE; the null edge gives the null edge and an empty mark.
+/// Zones hold only valuations with non-negative clocks. When the first path
+/// of a lies at negative values (a diagram that started from TRUE has such
+/// paths), the zone is taken from the non-negative part of a and the rest is
+/// that part without the zone; when a has no such part, dbm is marked empty
+/// and FALSE is returned. So taking zones until FALSE always ends.
 ddEdge cdd_remove_dbm(ddEdge a, int32_t* dbm, int dim);
 
 /// 1 when the closed zone lies inside the diagram, else 0 (-18 for null).

@@ -56,14 +56,14 @@ ddEdge cdd_from_dbm(const int32_t* dbm, int dim) {
   return r;
 }
 
-ddEdge cdd_remove_dbm(ddEdge a, int32_t* dbm, int dim) {
-  assert(st.initialised && dim >= 1 && uint32_t(dim) <= DBM_MAX_DIM);
+namespace {
+
+// Writes into dbm the zone of the first path of a (not FALSE) from its root
+// to TRUE: at each node the first pair, unless its child is FALSE, then the
+// second. Returns 0 when that zone is empty: the path lies at negative clock
+// values, which the initial zone rules out, or a is not reduced.
+bool first_path_zone(ddEdge a, int32_t* dbm, int dim) {
   dbm_init(dbm, uint32_t(dim));
-  if (a == 0 || a == cdd_false()) {
-    // No zone to give: leave an empty mark rather than the initial zone.
-    dbm[0] = -1;
-    return a;
-  }
   uint32_t touched[DBM_MAX_BIT_WORDS];
   std::memset(touched, 0, sizeof touched);
   bool ok = true;
@@ -78,21 +78,57 @@ ddEdge cdd_remove_dbm(ddEdge a, int32_t* dbm, int dim) {
     assert(int(i) < dim);
     const ddPair* p = pairs_of(n);
     int k = (p[0].child ^ f) == cdd_false() ? 1 : 0;
-    if (k == 1 && p[0].bound != cdd_MINUS_INF)
-      ok &= dbm_constrain_one_touched(dbm, uint32_t(dim), j, i, 1 - p[0].bound, touched) != 0;
-    if (p[k].bound != cdd_INF)
-      ok &= dbm_constrain_one_touched(dbm, uint32_t(dim), i, j, p[k].bound, touched) != 0;
+    if (ok && k == 1 && p[0].bound != cdd_MINUS_INF)
+      ok = dbm_constrain_one_touched(dbm, uint32_t(dim), j, i, 1 - p[0].bound, touched) != 0;
+    if (ok && p[k].bound != cdd_INF)
+      ok = dbm_constrain_one_touched(dbm, uint32_t(dim), i, j, p[k].bound, touched) != 0;
     e = p[k].child ^ f;
   }
   assert(e == cdd_true());
-  ok &= dbm_close_touched(dbm, uint32_t(dim), touched) != 0;
-  assert(ok && "cdd_remove_dbm expects a reduced diagram");
-  (void)ok;
+  return ok && dbm_close_touched(dbm, uint32_t(dim), touched) != 0;
+}
+
+}  // namespace
+
+ddEdge cdd_remove_dbm(ddEdge a, int32_t* dbm, int dim) {
+  assert(st.initialised && dim >= 1 && uint32_t(dim) <= DBM_MAX_DIM);
+  if (a == 0 || a == cdd_false()) {
+    // No zone to give: leave an empty mark rather than the initial zone.
+    dbm_init(dbm, uint32_t(dim));
+    dbm[0] = -1;
+    return a;
+  }
+  // The non-negative part of a when it has to be read instead of a; a
+  // itself is not taken into a handle (it may be a result without references
+  // of its own, which a release would kill).
+  cdd part;
+  ddEdge from = a;
+  if (!first_path_zone(a, dbm, dim)) {
+    // A reduced diagram may hold valuations with negative clocks (one that
+    // started from TRUE does), and a zone holds none. Read from the
+    // non-negative part of a, whose every path gives a zone; what lies
+    // below 0 is dropped, so a drain still ends at FALSE.
+    dbm_init(dbm, uint32_t(dim));
+    cdd orthant = cdd_from_dbm(dbm, dim);
+    cdd both = cdd_apply(a, orthant, cddop_and);
+    part = cdd_reduce(both);
+    both = cdd_false();
+    orthant = cdd_false();
+    if (part == 0 || part == cdd_false()) {
+      dbm[0] = -1;
+      return part.detach();
+    }
+    bool ok = first_path_zone(part, dbm, dim);
+    assert(ok && "a reduced diagram inside x >= 0 gives a zone");
+    (void)ok;
+    from = part;
+  }
   cdd zone = cdd_from_dbm(dbm, dim);
-  cdd rest = cdd_apply(a, cdd_not(zone), cddop_and);
-  // The rest may consist of nodes of the zone's diagram: it keeps them
-  // while the zone's reference goes.
+  cdd rest = cdd_apply(from, cdd_not(zone), cddop_and);
+  // The rest may consist of nodes of the zone's diagram or of the part read
+  // from: it keeps them while their references go.
   zone = cdd_false();
+  part = cdd_false();
   return rest.detach();
 }
 

@@ -172,6 +172,65 @@ TEST_F(CddZones, SubtractReduceAndDrainAgreeWithThePoints) {
     }
 }
 
+// A drain that starts from TRUE: what is left after the first zones holds
+// valuations with negative clocks, which no zone can hold. The drain must
+// still take every non-negative point exactly once and end at FALSE.
+TEST_F(CddZones, DrainStartingFromTrueEnds) {
+  cdd_state.blockNodeLimit = 4;  // collections inside the operations
+  std::mt19937 rng(77);
+  const int max = 3;
+  std::vector<Point> points = grid(clocks, max);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::vector<int32_t>> zones;
+    for (int k = int(rng() % 4); k > 0; --k) zones.push_back(random_zone(rng, clocks, max));
+    cdd r = cdd_true();
+    for (const auto& z : zones) {
+      cdd d(z.data(), clocks);
+      r = cdd_apply(r, cdd_not(d), cddop_and);
+    }
+    r = cdd_reduce(r);
+    std::vector<char> expected, covered(points.size(), 0);
+    for (const Point& p : points) {
+      bool in = true;
+      for (const auto& z : zones) in = in && !in_zone(z, clocks, p);
+      expected.push_back(in);
+    }
+    int steps = 0;
+    while (r != cdd_false()) {
+      ASSERT_LT(++steps, 500) << "drain does not end, round " << round;
+      std::vector<int32_t> zone(size_t(clocks * clocks));
+      cdd rest = cdd_remove_dbm(r, zone.data(), clocks);
+      if (dbm_is_empty(zone.data(), clocks)) {
+        // Nothing of r lies at non-negative clock values: no zone to give.
+        ASSERT_EQ(cdd_false(), rest.edge());
+        for (const Point& p : points) ASSERT_FALSE(eval(r, p));
+        break;
+      }
+      ASSERT_TRUE(dbm_is_closed(zone.data(), clocks));
+      for (size_t k = 0; k < points.size(); ++k) {
+        bool inz = in_zone(zone, clocks, points[k]);
+        if (inz) {
+          ASSERT_TRUE(eval(r, points[k]));
+          ASSERT_FALSE(covered[k]) << "zones overlap";
+          covered[k] = 1;
+        }
+        ASSERT_EQ(eval(r, points[k]) && !inz, eval(rest, points[k]));
+      }
+      r = cdd_reduce(rest);
+    }
+    for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(expected[k], covered[k]) << "round " << round;
+  }
+  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
+    if (NodeTable* t = cdd_state.diffTables[n]) {
+      EXPECT_EQ(0, t->liveNodes) << n << " pairs";
+    }
+  // Only negative values: FALSE at once, with the empty mark.
+  cdd negative = cdd_apply(cdd_upper(1, 0, dbm_strict(0)), cdd_upper(2, 0, dbm_weak(3)), cddop_and);
+  std::vector<int32_t> zone(size_t(clocks * clocks));
+  EXPECT_EQ(cdd_false(), cdd_remove_dbm(negative, zone.data(), clocks));
+  EXPECT_TRUE(dbm_is_empty(zone.data(), clocks));
+}
+
 TEST_F(CddZones, RemoveDbmOfFalseLeavesAnEmptyMark) {
   std::vector<int32_t> zone(size_t(clocks * clocks));
   EXPECT_EQ(cdd_false(), cdd_remove_dbm(cdd_false(), zone.data(), clocks));
