@@ -108,9 +108,16 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
   case IDENTIFIER: {
     symbol_t symbol = e.getSymbol();
     if (symbol.empty()) throw InterpreterException();
+    auto cached = known.find(symbol);
+    if (cached != known.end()) {
+      out.insert(out.end(), cached->second.begin(), cached->second.end());
+      return;
+    }
     auto it = valuation.find(symbol);
     if (it == valuation.end()) throw InterpreterException();
+    const size_t before = out.size();
     evaluateNested(it->second, out);
+    known.emplace(symbol, std::vector<int32_t>(out.begin() + std::ptrdiff_t(before), out.end()));
     return;
   }
   case ARRAY: {

@@ -29,7 +29,8 @@ public:
 /// array type of fewer than one element or of more than INT32_MAX integers,
 /// division or remainder by zero or of INT32_MIN by -1, a kind that is not a
 /// constant expression, and nesting deeper than `maxDepth` (which also stops
-/// a constant defined through itself).
+/// a constant defined through itself). The value of each named constant is
+/// computed at most once per interpreter and then reused.
 class Interpreter {
 public:
   using valuation_t = std::map<symbol_t, expression_t>;
@@ -67,6 +68,11 @@ private:
   int32_t sizeOf(const type_t& t) const;
 
   valuation_t valuation;
+  // Values of the named constants evaluated so far. A constant is evaluated
+  // once per interpreter: re-evaluating its initialiser at every use takes
+  // time exponential in the length of a chain of declarations that each use
+  // the previous constant twice. Failures are not kept.
+  mutable std::map<symbol_t, std::vector<int32_t>> known;
   mutable int depth = 0;
 };
 

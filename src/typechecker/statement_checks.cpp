@@ -5,6 +5,7 @@
 
 #include "frontend/interpreter.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace ZOLT {
@@ -18,29 +19,42 @@ bool writesItsOperand(int32_t kind) {
          kind == PREINCREMENT || kind == POSTDECREMENT || kind == PREDECREMENT;
 }
 
-/// The variable whose storage a target designates: through fields and
-/// elements down to the identifier; empty when there is none.
-symbol_t storageOf(expression_t target) {
-  while (!target.empty()) {
-    const int32_t kind = target.getKind();
-    if (kind == IDENTIFIER) return target.getSymbol();
-    if (kind == DOT || kind == ARRAY) {
-      target = target[0];
-    } else {
-      return symbol_t();
+/// Inserts every variable whose storage the target may designate: through
+/// fields and elements down to the identifier, through both branches of an
+/// inline if, through the second operand of a comma and the target of an
+/// assignment or pre-increment.
+void insertStorage(const expression_t& target, std::set<symbol_t>& changes) {
+  std::vector<expression_t> todo{target};
+  while (!todo.empty()) {
+    const expression_t t = todo.back();
+    todo.pop_back();
+    if (t.empty()) continue;
+    const int32_t kind = t.getKind();
+    if (kind == IDENTIFIER) {
+      const symbol_t symbol = t.getSymbol();
+      if (!symbol.empty()) changes.insert(symbol);
+    } else if (kind == DOT || kind == ARRAY || (kind >= ASSIGN && kind <= ASSRSHIFT) ||
+               kind == PREINCREMENT || kind == PREDECREMENT) {
+      todo.push_back(t[0]);
+    } else if (kind == INLINEIF) {
+      todo.push_back(t[1]);
+      todo.push_back(t[2]);
+    } else if (kind == COMMA) {
+      todo.push_back(t[1]);
     }
   }
-  return symbol_t();
 }
 
-/// Adds the record (or array of records) variable behind every field that
-/// a statement tree writes. The general change collection names a written
-/// field by the field's own symbol, which is no variable: without the
-/// record, a function that writes a field of a global record would count as
-/// free of side effects.
-class FieldWriteCollector : public ExpressionVisitor {
+/// Adds the variables behind every target that a statement tree writes. The
+/// general change collection names a target by its one designated symbol:
+/// a written field (also one reached through an element of it) by the
+/// field's own symbol, which is no variable, and an inline if by its
+/// then-branch only. Without the variables themselves, a function that
+/// writes a field of a global record, or a global in the else-branch, would
+/// count as free of side effects.
+class TargetStorageCollector : public ExpressionVisitor {
 public:
-  explicit FieldWriteCollector(std::set<symbol_t>& changes) : changes(changes) {}
+  explicit TargetStorageCollector(std::set<symbol_t>& changes) : changes(changes) {}
 
   void visitExpression(expression_t root) override {
     std::vector<expression_t> todo{root};
@@ -50,7 +64,7 @@ public:
       if (e.empty()) continue;
       const int32_t kind = e.getKind();
       if (writesItsOperand(kind)) {
-        addField(e[0]);
+        insertStorage(e[0], changes);
       } else if (kind == FUNCALL) {
         addReferenceArguments(e);
       }
@@ -59,13 +73,7 @@ public:
   }
 
 private:
-  void addField(const expression_t& target) {
-    if (target.empty() || target.getKind() != DOT) return;
-    const symbol_t storage = storageOf(target);
-    if (!storage.empty()) changes.insert(storage);
-  }
-
-  // A field passed to a non-constant reference parameter may be written.
+  // An argument passed to a non-constant reference parameter may be written.
   void addReferenceArguments(const expression_t& call) {
     const type_t callee = call[0].getType();
     if (!hasBase(callee, type_t::FUNCTION)) return;
@@ -74,12 +82,40 @@ private:
     for (uint32_t i = 1; i < call.getSize() && int32_t(i - 1) < parameters.getSize(); ++i) {
       const type_t p = parameters[int32_t(i - 1)].getType();
       if (!p.empty() && p.hasPrefix(prefix::REFERENCE) && !p.hasPrefix(prefix::CONSTANT)) {
-        addField(call[i]);
+        insertStorage(call[i], changes);
       }
     }
   }
 
   std::set<symbol_t>& changes;
+};
+
+/// Hands the initialiser of every local variable of a statement tree, in
+/// nested blocks too, to another visitor's `visitExpression`. The walk of
+/// an ExpressionVisitor reaches only the expressions of statements, but a
+/// local may be initialised with a side effect or from a global, and both
+/// belong to the function's change and read sets.
+class LocalInitialiserWalk : public ExpressionVisitor {
+public:
+  explicit LocalInitialiserWalk(ExpressionVisitor& collector) : collector(collector) {}
+
+  // The expressions of statements are the collector's own walk.
+  void visitExpression(expression_t) override {}
+
+  int32_t visitBlockStatement(BlockStatement& block) override {
+    const frame_t locals = block.getFrame();
+    for (int32_t i = 0; !locals.empty() && i < locals.getSize(); ++i) {
+      // Parameters and type names carry no record; locals a variable_t.
+      const auto* variable = static_cast<const variable_t*>(locals[i].getData());
+      if (variable != nullptr && !variable->initialiser.empty()) {
+        collector.visitExpression(variable->initialiser);
+      }
+    }
+    return ExpressionVisitor::visitBlockStatement(block);
+  }
+
+private:
+  ExpressionVisitor& collector;
 };
 
 } // namespace
@@ -96,11 +132,14 @@ void TypeChecker::visitFunction(function_t& function) {
 void TypeChecker::collectFunctionEffects(function_t& function) {
   if (!function.body) return;
   CollectChangesVisitor changes(function.changes);
-  function.body->accept(changes);
-  FieldWriteCollector fields(function.changes);
-  function.body->accept(fields);
+  TargetStorageCollector targets(function.changes);
   CollectDependenciesVisitor depends(function.depends);
-  function.body->accept(depends);
+  for (ExpressionVisitor* collector :
+       std::initializer_list<ExpressionVisitor*>{&changes, &targets, &depends}) {
+    function.body->accept(*collector);
+    LocalInitialiserWalk initialisers(*collector);
+    function.body->accept(initialisers);
+  }
 }
 
 void TypeChecker::checkFunctionExpression(expression_t e) {

@@ -197,8 +197,10 @@ public:
   void visitEdge(edge_t& edge) override;
   void visitInstance(instance_t& instance) override;
   /// Checks the body at the declaration path, then fills the function's
-  /// change and read sets; a written field of a record counts as a change
-  /// of the record variable too.
+  /// change and read sets, over its statements and the initialisers of its
+  /// locals; a written field of a record (also through an element of it)
+  /// counts as a change of the record variable too, and a written inline if
+  /// as a change of both branches.
   void visitFunction(function_t& function) override;
   void visitProgressMeasure(progress_t& progress) override;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -290,6 +291,28 @@ TEST_F(InterpreterTest, SizeOfTypes) {
                                                                           type_t::INT));
   EXPECT_THROW(interpreter.sizeOfType(big), InterpreterException);
   EXPECT_THROW(interpreter.sizeOfType(type_t()), InterpreterException);
+}
+
+TEST_F(InterpreterTest, ConstantsUsedTwiceInTheirSuccessorsAreEvaluatedOnce) {
+  // a0 = 1, a(k) = a(k-1) + a(k-1): a short declaration list whose naive
+  // evaluation takes 2^k steps and would hang the server. a(k) is 2^k
+  // wrapped to 32 bits, so a(40) is 0.
+  symbol_t previous = constant("a0", type_t::INT, num(1));
+  for (int k = 1; k <= 40; ++k) {
+    const std::string name = "a" + std::to_string(k);
+    previous = constant(name.c_str(), type_t::INT, bin(PLUS, id(previous), id(previous)));
+  }
+  Interpreter interpreter(valuation);
+  EXPECT_EQ(0, interpreter.evaluateInt(id(previous)));
+  EXPECT_EQ(INT32_MIN, interpreter.evaluateInt(id(frame[31])));
+  // The same through an array size and a record of shared constants.
+  type_t wide = type_t::createArray(type_t::createInteger(num(0), id(frame[10])), type_t::INT);
+  EXPECT_EQ(1025, interpreter.sizeOfType(wide));
+  // A failing constant still fails each time it is asked for.
+  symbol_t broken = constant("broken", type_t::INT, bin(DIV, id(previous), num(0)));
+  Interpreter again(valuation);
+  EXPECT_THROW(again.evaluateInt(bin(PLUS, id(broken), id(broken))), InterpreterException);
+  EXPECT_THROW(again.evaluateInt(id(broken)), InterpreterException);
 }
 
 TEST_F(InterpreterTest, SelfReferenceAndDeepNestingRaiseInsteadOfOverflowing) {

@@ -101,6 +101,73 @@ TEST_F(StatementChecks, FunctionsRecordWhatTheyChangeAndRead) {
   EXPECT_TRUE(holds(globalFunction("field2").changes, s));
 }
 
+TEST_F(StatementChecks, WritesBehindElementsOfFieldsAndInlineIfsAreChanges) {
+  // The target's own symbol is the field (or the then-branch) only; the
+  // variable whose storage is written must be in the change set as well.
+  ASSERT_EQ(loadDeclarations("int g; struct { int arr[2]; } s;\n"
+                             "void element() { s.arr[1] = 1; }\n"
+                             "void branch() { int loc; (true ? loc : g) = 1; }\n"
+                             "void inc(int &p) { p++; }\n"
+                             "void viaRef() { inc(s.arr[0]); }"),
+            0);
+  ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
+  EXPECT_TRUE(holds(globalFunction("element").changes, global("s")));
+  EXPECT_TRUE(holds(globalFunction("branch").changes, global("g")));
+  EXPECT_TRUE(holds(globalFunction("viaRef").changes, global("s")));
+
+  for (const char* call : {"element()", "branch()", "viaRef()"}) {
+    TimedAutomataSystem sys;
+    ErrorHandler errs;
+    const std::string xml = document(
+        "int g; struct { int arr[2]; } s;\n"
+        "void element() { s.arr[1] = 1; }\n"
+        "void branch() { int loc; (true ? loc : g) = 1; }\n"
+        "void inc(int &p) { p++; }\n"
+        "void viaRef() { inc(s.arr[0]); }\n"
+        "bool guarded() { " + std::string(call) + "; return true; }",
+        templ("P", "", "", location(0, "A"),
+              transition(0, 0, {{"guard", "guarded()"}, {"assignment", call}})),
+        "", "system P;");
+    loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
+    EXPECT_EQ(describe(errs.getErrors()),
+              std::vector<std::string>{"/nta/template[1]/transition[1]/label[@kind=\"guard\"]|"
+                                       "1:1-1:10|Guard must be side effect free"})
+        << call;
+    EXPECT_TRUE(errs.getWarnings().empty()) << call;
+  }
+}
+
+TEST_F(StatementChecks, InitialisersOfLocalsCountForChangesAndReads) {
+  // Locals may be initialised with side effects and from variables; what
+  // their initialisers write and read belongs to the function's sets.
+  const std::string declarations =
+      "int g; int h;\n"
+      "void w() { int k = g++; }\n"
+      "void nested() { if (true) { int k = (h = 2); } }\n"
+      "int rd() { int k = g; return k; }\n"
+      "bool guarded() { w(); return true; }";
+  ASSERT_EQ(loadDeclarations(declarations), 0);
+  ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
+  EXPECT_TRUE(holds(globalFunction("w").changes, global("g")));
+  EXPECT_TRUE(holds(globalFunction("nested").changes, global("h")));
+  EXPECT_TRUE(holds(globalFunction("rd").depends, global("g")));
+
+  TimedAutomataSystem sys;
+  ErrorHandler errs;
+  const std::string xml = document(
+      declarations + "\nint n = rd();",
+      templ("P", "", "", location(0, "A"),
+            transition(0, 0, {{"guard", "guarded()"}, {"assignment", "nested()"}})),
+      "", "system P;");
+  loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
+  EXPECT_EQ(describe(errs.getErrors()),
+            (std::vector<std::string>{
+                "/nta/declaration|6:9-6:13|Constant expression expected",
+                "/nta/template[1]/transition[1]/label[@kind=\"guard\"]|1:1-1:10|"
+                "Guard must be side effect free"}));
+  EXPECT_TRUE(errs.getWarnings().empty());
+}
+
 TEST_F(StatementChecks, ChangeSetsDecideSideEffectsOfLaterLabels) {
   const std::string declarations =
       "int g; struct { int f; } s;\n"
