@@ -156,9 +156,9 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
     const int32_t k = e.getFieldIndex();
     if (fields.empty() || k < 0 || k >= fields.getSize()) throw InterpreterException();
     size_t after = 0, preceding = 0;
-    for (int32_t i = k + 1; i < fields.getSize(); ++i) after += size_t(sizeOf(fields[i].getType()));
-    for (int32_t i = 0; i < k; ++i) preceding += size_t(sizeOf(fields[i].getType()));
-    const size_t own = size_t(sizeOf(fields[k].getType()));
+    for (int32_t i = k + 1; i < fields.getSize(); ++i) after += size_t(sizeOfMember(fields[i]));
+    for (int32_t i = 0; i < k; ++i) preceding += size_t(sizeOfMember(fields[i]));
+    const size_t own = size_t(sizeOfMember(fields[k]));
     out.resize(out.size() - after);
     eraseBeforeLast(out, own, preceding);
     return;
@@ -205,10 +205,19 @@ int32_t Interpreter::sizeOf(const type_t& t) const {
     frame_t fields = t.getFrame();
     int64_t sum = 0;
     for (int32_t i = 0; !fields.empty() && i < fields.getSize(); ++i)
-      sum = checkedSize(sum + sizeOf(fields[i].getType()));
+      sum = checkedSize(sum + sizeOfMember(fields[i]));
     return int32_t(sum);
   }
   return 0;
+}
+
+int32_t Interpreter::sizeOfMember(const symbol_t& member) const {
+  const type_t type = member.getType();
+  auto cached = memberSizes.find(member);
+  if (cached != memberSizes.end() && cached->second.first == type) return cached->second.second;
+  const int32_t size = sizeOf(type);
+  memberSizes[member] = std::make_pair(type, size);
+  return size;
 }
 
 } // namespace ZOLT

@@ -30,7 +30,8 @@ public:
 /// division or remainder by zero or of INT32_MIN by -1, a kind that is not a
 /// constant expression, and nesting deeper than `maxDepth` (which also stops
 /// a constant defined through itself). The value of each named constant is
-/// computed at most once per interpreter and then reused.
+/// computed at most once per interpreter and then reused; so is the size of
+/// each record field or process member, while the symbol keeps its type.
 class Interpreter {
 public:
   using valuation_t = std::map<symbol_t, expression_t>;
@@ -66,6 +67,7 @@ private:
   void evaluateNested(const expression_t& e, std::vector<int32_t>& out) const;
   int32_t evaluateOne(const expression_t& e, std::vector<int32_t>& out) const;
   int32_t sizeOf(const type_t& t) const;
+  int32_t sizeOfMember(const symbol_t& member) const;
 
   valuation_t valuation;
   // Values of the named constants evaluated so far. A constant is evaluated
@@ -73,6 +75,11 @@ private:
   // time exponential in the length of a chain of declarations that each use
   // the previous constant twice. Failures are not kept.
   mutable std::map<symbol_t, std::vector<int32_t>> known;
+  // Sizes of the record fields and process members sized so far, with the
+  // type each had then. For the same reason: a record type named twice by
+  // each of a chain of record types has 2^n paths to it but few fields.
+  // Failures are not kept.
+  mutable std::map<symbol_t, std::pair<type_t, int32_t>> memberSizes;
   mutable int depth = 0;
 };
 

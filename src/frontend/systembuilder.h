@@ -71,7 +71,8 @@ public:
   /// else created belongs to the system.
   ~SystemBuilder() override;
 
-  /// Stores the handler and closes what earlier texts left open.
+  /// Stores the handler and closes what earlier texts left open, dropping
+  /// parameters and template sets that no function or template took.
   void setErrorHandler(ErrorHandler* handler) override;
 
   // Declarations (systembuilder_declarations.cpp).

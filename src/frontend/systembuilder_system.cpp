@@ -24,6 +24,12 @@ SystemBuilder::~SystemBuilder() {
 void SystemBuilder::setErrorHandler(ErrorHandler* handler) {
   ExpressionBuilder::setErrorHandler(handler);
   closeUnfinished();
+  // A head whose function or template never began (a syntax error cut it
+  // off) leaves its parameters and template sets behind; a new text does
+  // not inherit them. Between texts they must survive: the XML reader
+  // parses a template's parameters and then begins the template itself.
+  templateSets = frame_t::createFrame();
+  parameters = frame_t::createFrame();
 }
 
 void SystemBuilder::modelEnd() {

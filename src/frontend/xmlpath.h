@@ -53,10 +53,12 @@ const char* xmlTagName(XmlTag tag);
 ///
 /// The path is a list of levels. Level k holds the codes of the elements met
 /// so far at nesting depth k under the current ancestors: its last entry is
-/// the element open at depth k, the entries before it that element's
-/// preceding siblings. The last level is always empty (it collects the
-/// children of the innermost open element); every other level is not. A new
-/// path has one empty level and names no element.
+/// the element last opened at depth k, the entries before it that element's
+/// preceding siblings. Opening an element starts an empty level for its
+/// children; closing one drops the level of its children, so the closed
+/// element stays the last step of the path until its next sibling opens (a
+/// report made then names the element just closed). A new path has one empty
+/// level and names no element.
 ///
 /// Template, location, transition, label and nail steps are numbered among
 /// their same-named preceding siblings from 1, so a label being parsed reads

@@ -4,6 +4,9 @@
 
 #include "frontend/interpreter.h"
 
+#include <optional>
+#include <set>
+
 namespace ZOLT {
 
 namespace {
@@ -42,7 +45,32 @@ bool TypeChecker::checkConstantIntegerExpression(expression_t e) {
   return true;
 }
 
+// A record type used by several fields, as a chain of typedefs whose every
+// level names the previous one twice, would be walked once per path through
+// the chain: 2^n times for n levels, with the same diagnostics each time.
+// The fields of such a record are the same symbols on every path, so the walk
+// remembers the fields it has checked. The interpreter (a copy of the
+// constant valuation) is made once per walk: nothing changes the valuation
+// while a type is checked.
+struct TypeChecker::TypeWalk {
+  explicit TypeWalk(const Interpreter::valuation_t& valuation) : valuation(valuation) {}
+
+  const Interpreter& interpreter() {
+    if (!made) made.emplace(valuation);
+    return *made;
+  }
+
+  const Interpreter::valuation_t& valuation;
+  std::optional<Interpreter> made;
+  std::set<symbol_t> checkedFields;
+};
+
 void TypeChecker::checkType(type_t type, bool inRecord) {
+  TypeWalk walk(system->getConstantValuation());
+  checkTypeIn(walk, type, inRecord);
+}
+
+void TypeChecker::checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord) {
   if (type.empty()) return;
   const type_t base = type.getBase();
   if (base == type_t::INT || base == type_t::SCALAR) {
@@ -50,9 +78,8 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
     if (range.first.empty()) return; // no range
     if (!checkConstantIntegerExpression(range.first)) return;
     if (!checkConstantIntegerExpression(range.second)) return;
-    Interpreter interpreter(system->getConstantValuation());
     expression_t failedAt;
-    switch (evaluateBounds(interpreter, range, failedAt)) {
+    switch (evaluateBounds(walk.interpreter(), range, failedAt)) {
     case Bounds::Reversed:
       handleError(range.second, "Invalid integer range");
       break;
@@ -65,14 +92,13 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
     }
   } else if (base == type_t::ARRAY) {
     const type_t size = type.getArraySize();
-    checkType(size, false);
-    checkType(type.getSub(), inRecord);
+    checkTypeIn(walk, size, false);
+    checkTypeIn(walk, type.getSub(), inRecord);
     if (size.empty() || !isIntegralType(size)) return;
     const auto range = size.getRange();
     if (range.first.empty()) return;
-    Interpreter interpreter(system->getConstantValuation());
     expression_t failedAt;
-    switch (evaluateBounds(interpreter, range, failedAt)) {
+    switch (evaluateBounds(walk.interpreter(), range, failedAt)) {
     case Bounds::Reversed:
       handleError(range.second, "Invalid array size");
       break;
@@ -85,7 +111,10 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
   } else if (base == type_t::RECORD) {
     const frame_t fields = type.getRecordFields();
     if (fields.empty()) return;
-    for (int32_t i = 0; i < fields.getSize(); ++i) checkType(fields[i].getType(), true);
+    for (int32_t i = 0; i < fields.getSize(); ++i) {
+      const symbol_t field = fields[i];
+      if (walk.checkedFields.insert(field).second) checkTypeIn(walk, field.getType(), true);
+    }
   }
 }
 

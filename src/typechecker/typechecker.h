@@ -120,7 +120,10 @@ public:
   /// array size" at the size's upper bound). A bound that cannot be
   /// evaluated (it depends on a template parameter) is accepted, except
   /// inside a record (`inRecord`): "Parameterised types not allowed in
-  /// records".
+  /// records". Each field symbol of a record is checked once per call: a
+  /// record type that several fields share (typedefs built from typedefs)
+  /// reports its problems once for the declaration, not once per path to
+  /// it, and the time stays linear in the number of declared fields.
   void checkType(type_t type, bool inRecord);
 
   /// Checks `e` and requires an integer that reads no persistent variable
@@ -229,6 +232,12 @@ private:
   void matchInitialiser(variable_t& variable);
   /// The change and read sets of a function, filled from its body.
   void collectFunctionEffects(function_t& function);
+  /// What one `checkType` call shares across its walk (type_checks.cpp).
+  struct TypeWalk;
+  /// `checkType` within `walk`: a record field already checked in this walk
+  /// is skipped, so each declared field is checked once however many paths
+  /// lead to it.
+  void checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord);
 
   TimedAutomataSystem* system;
   PersistentVariables persistentVariables;

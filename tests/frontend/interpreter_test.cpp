@@ -315,6 +315,76 @@ TEST_F(InterpreterTest, ConstantsUsedTwiceInTheirSuccessorsAreEvaluatedOnce) {
   EXPECT_THROW(again.evaluateInt(id(broken)), InterpreterException);
 }
 
+// T0 = struct { int a; }, T(k) = struct { T(k-1) x; T(k-1) y; }: a type of
+// 2^k integers whose naive sizing visits every one of them.
+std::vector<type_t> recordChain(int depth) {
+  frame_t leaf = frame_t::createFrame();
+  leaf.addSymbol("a", type_t::INT);
+  std::vector<type_t> chain{type_t::createRecord(leaf)};
+  for (int k = 1; k <= depth; ++k) {
+    frame_t fields = frame_t::createFrame();
+    fields.addSymbol("x", chain.back());
+    fields.addSymbol("y", chain.back());
+    chain.push_back(type_t::createRecord(fields));
+  }
+  return chain;
+}
+
+TEST_F(InterpreterTest, RecordsSharedByTheirSuccessorsAreSizedOnce) {
+  const std::vector<type_t> chain = recordChain(31);
+  Interpreter interpreter(valuation);
+  EXPECT_EQ(int32_t(1) << 30, interpreter.sizeOfType(chain[30]));
+  EXPECT_EQ(int32_t(1) << 20, interpreter.sizeOfType(chain[20]));
+  EXPECT_EQ(int32_t(1) << 30, interpreter.sizeOfType(chain[30].setPrefix(true, prefix::CONSTANT)));
+  // 2^31 integers do not fit a 32-bit size, however they are reached.
+  EXPECT_THROW(interpreter.sizeOfType(chain[31]), InterpreterException);
+  EXPECT_THROW(Interpreter(valuation).sizeOfType(chain[31]), InterpreterException);
+  EXPECT_THROW(interpreter.sizeOfType(type_t::createArray(intRange(0, 1), chain[30])),
+               InterpreterException);
+  EXPECT_EQ(int32_t(1) << 30, interpreter.sizeOfType(type_t::createArray(intRange(0, 1), chain[29])));
+
+  // An element of an array without a value: the element type is sized
+  // before the name is found to have no value.
+  symbol_t unknown = frame.addSymbol("u", type_t::createArray(intRange(0, 1), chain[30]));
+  expression_t element = expression_t::createBinary(P, ARRAY, id(unknown), num(1), chain[30]);
+  EXPECT_THROW(values(expression_t::createDot(P, element, 0, chain[29])), InterpreterException);
+}
+
+TEST_F(InterpreterTest, FieldsOfSharedRecordsKeepTheirPlaces) {
+  // c2 = {{{1}, {2}}, {{3}, {4}}} of type T2: every field is found at its
+  // own place although both levels share their field types.
+  const std::vector<type_t> chain = recordChain(2);
+  symbol_t c = constant("c2", chain[2], list({list({list({num(1)}), list({num(2)})}),
+                                              list({list({num(3)}), list({num(4)})})}));
+  auto dot = [](expression_t record, int32_t k, const type_t& type) {
+    return expression_t::createDot(P, record, k, type);
+  };
+  for (int32_t outer = 0; outer < 2; ++outer) {
+    for (int32_t inner = 0; inner < 2; ++inner) {
+      const expression_t leaf =
+          dot(dot(dot(id(c), outer, chain[1]), inner, chain[0]), 0, type_t::INT);
+      EXPECT_EQ(std::vector<int32_t>{2 * outer + inner + 1}, values(leaf)) << outer << inner;
+    }
+  }
+  EXPECT_EQ((std::vector<int32_t>{3, 4}), values(dot(id(c), 1, chain[1])));
+}
+
+TEST_F(InterpreterTest, AFieldWhoseTypeChangesIsSizedAnew) {
+  frame_t fields = frame_t::createFrame();
+  symbol_t f = fields.addSymbol("f", type_t::INT);
+  fields.addSymbol("g", type_t::BOOL);
+  const type_t record = type_t::createRecord(fields);
+  Interpreter interpreter(valuation);
+  EXPECT_EQ(2, interpreter.sizeOfType(record));
+  f.setType(type_t::createArray(intRange(0, 2), type_t::INT));
+  EXPECT_EQ(4, interpreter.sizeOfType(record));
+  // A frame that shares the symbols of another sizes them alike.
+  frame_t wider = frame_t::createFrame();
+  wider.addAll(fields);
+  wider.addSymbol("h", type_t::CLOCK);
+  EXPECT_EQ(5, interpreter.sizeOfType(type_t::createProcess(wider)));
+}
+
 TEST_F(InterpreterTest, SelfReferenceAndDeepNestingRaiseInsteadOfOverflowing) {
   symbol_t a = frame.addSymbol("A", type_t::INT);
   symbol_t b = frame.addSymbol("B", type_t::INT);

@@ -216,6 +216,35 @@ TEST(SystemBuilderHostile, TextEndingInsideAFunctionThenAnotherFunction) {
   EXPECT_FALSE(model.global("h").empty());
 }
 
+// Parameters and template sets collected by a head that a syntax error cut
+// off before its function or template began belong to no one: they must not
+// turn up in the signature of whatever a later text declares.
+TEST(SystemBuilderHostile, ParametersOfAnInterruptedHeadDoNotLeakIntoTheNextText) {
+  Model model;
+  read(model, "<nta><declaration>int f(int a) x; process Q[s : int[0,1]](int c) y</declaration>"
+              "<template><name>P</name><parameter>int b</parameter>"
+              "<location id=\"l\"/><init ref=\"l\"/></template>"
+              "<instantiation>P1 = P(1);</instantiation><system>system P1;</system></nta>");
+  // Only the syntax errors of the declarations: the instance fits P's one
+  // parameter.
+  for (const std::string& message : model.messages())
+    EXPECT_EQ("syntax error", message.substr(0, 12)) << message;
+  template_t* p = model.findTemplate("P");
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ((std::vector<std::string>{"b"}), namesOf(p->symbol.getType().getParameters()));
+  EXPECT_TRUE(p->templateSets.empty() || p->templateSets.getSize() == 0);
+
+  // The same between two texts of a textual model.
+  Model text;
+  text.parse("void g(int a, int b) x;", part::DECLARATIONS);
+  text.errors.clear();
+  text.parse("void h(int c) { }", part::DECLARATIONS);
+  EXPECT_TRUE(text.messages().empty());
+  function_t* h = Model::findFunction(text.system.getGlobals(), "h");
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ((std::vector<std::string>{"c"}), namesOf(h->symbol.getType().getParameters()));
+}
+
 TEST(SystemBuilderHostile, UnfinishedFunctionInATemplateBeforeItsLocations) {
   Model model;
   read(model, document("clock x;",
