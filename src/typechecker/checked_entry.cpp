@@ -33,17 +33,20 @@ bool isBlank(const char* text) {
 int loadXmlModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomataSystem* system,
                            bool newSyntax) {
   assert(text && errors && system);
-  if (isBlank(text)) {
-    // Not a model: said in the handler, so that no caller adopts an empty
-    // system as a model read without errors.
-    errors->setCurrentPath(nullptr);
-    errors->handleError("%s", "Missing nta element");
-    return -1;
-  }
   SystemBuilder builder(*system);
   builder.setErrorHandler(errors);
-  const int result = readXmlFromMemory(text, &builder, errors, newSyntax);
-  if (result != 0) return result;
+  // A blank text holds no document, and a text libxml2 cannot open (too
+  // long for its int length, or out of memory) cannot be read at all.
+  const int result = isBlank(text) ? -1 : readXmlFromMemory(text, &builder, errors, newSyntax);
+  if (result != 0) {
+    // Not a model: said in the handler, so that no caller adopts an empty
+    // system as a model read without errors.
+    if (!errors->hasErrors()) {
+      errors->setCurrentPath(nullptr);
+      errors->handleError("%s", "Missing nta element");
+    }
+    return result;
+  }
   checkSystem(errors, system);
   return 0;
 }

@@ -7,23 +7,7 @@ namespace ZOLT {
 namespace testing {
 namespace {
 
-struct Row {
-  const char* text;
-  const char* type; // of the whole expression after checking (see typeName)
-  std::vector<Expected> errors;
-};
-
-class AssignmentsAndCalls : public TextModel {
-protected:
-  void run(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-      expression_t e = expr(row.text);
-      ASSERT_FALSE(e.empty()) << row.text;
-      EXPECT_EQ(typeName(e.getType()), row.type) << row.text;
-      expectErrors(e, row.errors, row.text);
-    }
-  }
-};
+using AssignmentsAndCalls = ExpressionTable;
 
 const Expected leftValue0{"Left hand side value expected", "0"};
 

@@ -186,6 +186,30 @@ protected:
   ErrorHandler errors;
 };
 
+/// One row of an expression table: a lone expression, the type of the whole
+/// expression after checking (see typeName) and the errors it must report.
+struct Row {
+  const char* text;
+  const char* type;
+  std::vector<Expected> errors;
+};
+
+/// A TextModel that checks tables of lone expressions.
+class ExpressionTable : public TextModel {
+protected:
+  /// Parses and checks each row's text on its own: it must parse, come out
+  /// with the row's type and report exactly the row's errors (see
+  /// expectErrors).
+  void run(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      expression_t e = expr(row.text);
+      ASSERT_FALSE(e.empty()) << row.text;
+      EXPECT_EQ(typeName(e.getType()), row.type) << row.text;
+      expectErrors(e, row.errors, row.text);
+    }
+  }
+};
+
 } // namespace testing
 } // namespace ZOLT
 
