@@ -6,7 +6,7 @@
 
 namespace base {
 
-/// Bob Jenkins' lookup2 hash over `n` 32-bit words.
+/// The lookup2 hash over `n` 32-bit words.
 ///
 /// The length enters once, added to the second accumulator at the start;
 /// `seed` starts the third. Zero words give `seed` back unchanged. The result

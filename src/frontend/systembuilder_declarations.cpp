@@ -35,7 +35,7 @@ void SystemBuilder::declVar(const char* name, uint32_t dim, bool init) {
   type_t type = entry->type;
   if (baseOf(type) == type_t::INT && type.hasPrefix(prefix::CONSTANT) &&
       !type.getRange().first.empty()) {
-    report("Constant must not have a range specification");
+    report("Constant must not have a range");
     type = type_t::INT.setPrefix(true, prefix::CONSTANT);
   }
   complete = applyArrayDimensions(type, dim) && complete;

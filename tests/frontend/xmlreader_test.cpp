@@ -17,7 +17,7 @@ using Calls = std::vector<std::string>;
 // transitions with every label kind, nails, an instantiation and a system
 // line.
 const char* const completeModel = R"(<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE nta PUBLIC '-//Uppaal Team//DTD Flat System 1.1//EN' 'http://example.invalid/flat-1_1.dtd'>
+<!DOCTYPE nta PUBLIC '-//ZARVIK//DTD Model 1.0//EN' 'http://example.invalid/model-1_0.dtd'>
 <nta>
   <declaration>clock x;
 chan c;
