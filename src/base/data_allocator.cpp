@@ -15,7 +15,7 @@ constexpr uint64_t POOL_BYTES = 4ull * DataAllocator::POOL_WORDS;
 } // namespace
 
 DataAllocator::DataAllocator()
-    : freeHeads(INITIAL_TABLE_SIZE), tableSize(INITIAL_TABLE_SIZE), pools(new Pool),
+    : freeHeads(INITIAL_TABLE_SIZE), pools(new Pool),
       bump(pools->storage), poolEnd(pools->storage + POOL_WORDS) {
   pools->next = nullptr;
 }
@@ -34,22 +34,15 @@ uint32_t DataAllocator::getPoolCount() const {
   return n;
 }
 
-void DataAllocator::growTable(uint32_t words) {
-  if (words >= tableSize) {
-    tableSize = words + 8;
-    freeHeads.resize(tableSize);
-  }
-}
-
 void DataAllocator::pushFree(uint32_t* block, uint32_t words) {
-  growTable(words);
+  if (words >= freeHeads.size()) freeHeads.resize(size_t(words) + 8);
   freeHeads[words].push_back(block);
 }
 
 uint32_t* DataAllocator::allocate(uint32_t words) {
   if (words == 0) return nullptr;
   assert(words <= POOL_WORDS && "block larger than a pool");
-  if (words < tableSize && !freeHeads[words].empty()) {
+  if (words < freeHeads.size() && !freeHeads[words].empty()) {
     uint32_t* block = freeHeads[words].back();
     freeHeads[words].pop_back();
     return block;
@@ -108,7 +101,7 @@ bool DataAllocator::check(const uint32_t* block, uint32_t words) const {
     inside = le(p->storage, block) && le(block + words, end);
   }
   if (!inside) return false;
-  if (words < tableSize) {
+  if (words < freeHeads.size()) {
     const auto& list = freeHeads[words];
     if (std::find(list.begin(), list.end(), block) != list.end()) return false;
   }
@@ -129,7 +122,7 @@ void valueLine(std::ostream& out, const char* label, uint64_t bytes) {
 void DataAllocator::printStats(std::ostream& out) const {
   uint64_t poolCount = getPoolCount();
   uint64_t freeWords = 0;
-  for (uint32_t w = 0; w < tableSize; ++w) freeWords += uint64_t(w) * freeHeads[w].size();
+  for (uint32_t w = 0; w < freeHeads.size(); ++w) freeWords += uint64_t(w) * freeHeads[w].size();
   uint64_t total = poolCount * POOL_BYTES;
   uint64_t left = 4ull * static_cast<uint64_t>(poolEnd - bump);
 
@@ -139,7 +132,7 @@ void DataAllocator::printStats(std::ostream& out) const {
   valueLine(out, "Available in current pool", left);
   valueLine(out, "Deallocated available    ", 4 * freeWords);
   out << "Details of deallocated memory:";
-  for (uint32_t w = 0; w < tableSize; ++w) {
+  for (uint32_t w = 0; w < freeHeads.size(); ++w) {
     if (freeHeads[w].empty()) continue;
     out << " [" << w << "]=";
     printSize(out, 4ull * w * freeHeads[w].size());

@@ -64,7 +64,7 @@ public:
 
   /// Number of free-list table entries (grows to w + 8 for a size w that
   /// does not fit).
-  uint32_t getTableSize() const { return tableSize; }
+  uint32_t getTableSize() const { return static_cast<uint32_t>(freeHeads.size()); }
   /// Number of pools held.
   uint32_t getPoolCount() const;
   /// Words left between the cut point and the end of the newest pool.
@@ -76,11 +76,9 @@ private:
     uint32_t storage[POOL_WORDS];
   };
 
-  void growTable(uint32_t words);
   void pushFree(uint32_t* block, uint32_t words);
 
   std::vector<std::vector<uint32_t*>> freeHeads;   // free blocks by exact size
-  uint32_t tableSize;
   Pool* pools;       // newest first
   uint32_t* bump;    // next free word of the newest pool
   uint32_t* poolEnd; // end of the newest pool

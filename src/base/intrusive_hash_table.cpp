@@ -82,19 +82,23 @@ void IntrusiveHashTable::grow() {
   delete[] old;
 }
 
-void growBucketsSingly(HashNode*** buckets, uint32_t* mask) {
+namespace {
+
+// Doubles a chain table whose nodes live in bucket `hash & mask`: walks each
+// old chain in order and hands every node to `pushFront` with its new slot
+// (bucket i or i + mask + 1, by hash bit mask + 1).
+template <class Node, class PushFront>
+void growBuckets(Node*** buckets, uint32_t* mask, PushFront pushFront) {
   assert(buckets && *buckets && mask);
   uint32_t m = *mask;
   uint32_t oldCount = m + 1;
   assert((oldCount & m) == 0 && oldCount < (uint32_t(1) << 31));
-  HashNode** old = *buckets;
-  HashNode** fresh = new HashNode*[2 * size_t(oldCount)]();
+  Node** old = *buckets;
+  Node** fresh = new Node*[2 * size_t(oldCount)]();
   for (uint32_t i = 0; i < oldCount; ++i) {
-    for (HashNode* n = old[i]; n;) {
-      HashNode* next = n->next;
-      HashNode** slot = &fresh[i + (oldCount & n->hash)];
-      n->next = *slot;
-      *slot = n;
+    for (Node* n = old[i]; n;) {
+      Node* next = n->next;
+      pushFront(n, &fresh[i + (oldCount & n->hash)]);
       n = next;
     }
   }
@@ -103,27 +107,22 @@ void growBucketsSingly(HashNode*** buckets, uint32_t* mask) {
   *mask = 2 * m + 1;
 }
 
+} // namespace
+
+void growBucketsSingly(HashNode*** buckets, uint32_t* mask) {
+  growBuckets(buckets, mask, [](HashNode* n, HashNode** slot) {
+    n->next = *slot;
+    *slot = n;
+  });
+}
+
 void growBucketsDoubly(DoublyLinkedHashNode*** buckets, uint32_t* mask) {
-  assert(buckets && *buckets && mask);
-  uint32_t m = *mask;
-  uint32_t oldCount = m + 1;
-  assert((oldCount & m) == 0 && oldCount < (uint32_t(1) << 31));
-  DoublyLinkedHashNode** old = *buckets;
-  DoublyLinkedHashNode** fresh = new DoublyLinkedHashNode*[2 * size_t(oldCount)]();
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    for (DoublyLinkedHashNode* n = old[i]; n;) {
-      DoublyLinkedHashNode* next = n->next;
-      DoublyLinkedHashNode** slot = &fresh[i + (oldCount & n->hash)];
-      n->next = *slot;
-      n->back = slot;
-      if (n->next) n->next->back = &n->next;
-      *slot = n;
-      n = next;
-    }
-  }
-  delete[] old;
-  *buckets = fresh;
-  *mask = 2 * m + 1;
+  growBuckets(buckets, mask, [](DoublyLinkedHashNode* n, DoublyLinkedHashNode** slot) {
+    n->next = *slot;
+    n->back = slot;
+    if (n->next) n->next->back = &n->next;
+    *slot = n;
+  });
 }
 
 } // namespace base

@@ -138,7 +138,7 @@ void cdd_set_rehash_report(cdd_rehash_report_fn hook);
 /// initialisation). The hook must not call the package.
 void cdd_set_pre_gc_hook(cdd_pre_gc_fn hook);
 
-/// "RV CDD package release 0.2", in a static buffer.
+/// "RV CDD package release 0.2", a static string.
 const char* cdd_version();
 /// 2.
 int cdd_version_minor();

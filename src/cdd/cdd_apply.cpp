@@ -6,10 +6,8 @@ namespace {
 
 CddState& st = cdd_state;
 
-inline uint32_t fold(ddEdge e) { return uint32_t(e) ^ uint32_t(uint64_t(e) >> 32); }
-
 inline uint32_t apply_slot(ddEdge small, ddEdge large, int op) {
-  uint32_t h = ((uint32_t(op) + fold(small)) * 0xC00005u + fold(large)) * 4256249u;
+  uint32_t h = ((uint32_t(op) + fold_edge(small)) * 0xC00005u + fold_edge(large)) * 4256249u;
   return h % uint32_t(st.cacheSize);
 }
 
@@ -36,13 +34,6 @@ struct Operand {
   }
   ddEdge child(int k) const { return pairs[k].child ^ flag; }
 };
-
-// Drops the temporary references of the pairs base.. on the work stack and
-// pops them.
-void drop_list(int base) {
-  for (int k = base; k < st.stackTop; ++k) cdd_unref_plain(st.stack[k].child);
-  cdd_stack_pop_to(base);
-}
 
 ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
   const ddEdge T = cdd_true(), F = cdd_false();
@@ -104,7 +95,7 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
       if (yb == boundary) ++j;
       ddEdge r = apply_rec(x.child(i), y.child(j), op);
       if (!r) {
-        drop_list(base);
+        cdd_stack_drop_to(base);
         return 0;
       }
       if (r != t) {
@@ -114,7 +105,7 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
       }
     }
     result = cdd_make_node(int(top), &st.stack[base], st.stackTop - base);
-    drop_list(base);
+    cdd_stack_drop_to(base);
   }
   if (result) {
     entry.result = result;

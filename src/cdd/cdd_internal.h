@@ -48,6 +48,9 @@ inline uint32_t level_of(const ddNode* n) { return n->info & kLevelMask; }
 inline uint32_t ref_of(const ddNode* n) { return (n->info & kRefMask) >> kRefShift; }
 inline bool is_dead(const ddNode* n) { return (n->info & kDeadMark) != 0; }
 inline bool is_terminal(ddEdge e) { return node_of(e) == &cdd_terminal; }
+/// An edge as one 32-bit word for hashing: the two halves of the address
+/// folded (edges are pointer-sized, every hash is 32 bits).
+inline uint32_t fold_edge(ddEdge e) { return uint32_t(e) ^ uint32_t(uint64_t(e) >> 32); }
 
 struct ddBoolPayload {
   ddEdge low;
@@ -211,6 +214,12 @@ long cdd_clock_us();
 /// after reporting -1 when memory runs out). Returns its index.
 int cdd_stack_push(ddEdge child, int32_t bound);
 inline void cdd_stack_pop_to(int top) { cdd_state.stackTop = top; }
+/// Drops the temporary references that the pairs from `base` up on the work
+/// stack hold on their children, and pops them.
+inline void cdd_stack_drop_to(int base) {
+  for (int k = base; k < cdd_state.stackTop; ++k) cdd_unref_plain(cdd_state.stack[k].child);
+  cdd_stack_pop_to(base);
+}
 
 /// Number of pairs of a difference node.
 inline int npairs_of(const ddNode* n) { return table_of(n)->npairs; }

@@ -90,11 +90,7 @@ void cdd_set_gc_report(cdd_gc_report_fn hook) { cdd_state.gcReport = hook; }
 void cdd_set_rehash_report(cdd_rehash_report_fn hook) { cdd_state.rehashReport = hook; }
 void cdd_set_pre_gc_hook(cdd_pre_gc_fn hook) { cdd_state.preGcHook = hook; }
 
-const char* cdd_version() {
-  static char text[64];
-  std::snprintf(text, sizeof text, "RV CDD package release %d.%d", 0, 2);
-  return text;
-}
+const char* cdd_version() { return "RV CDD package release 0.2"; }
 
 int cdd_version_minor() { return 2; }
 

@@ -14,16 +14,11 @@ constexpr int kInitialBuckets = 256;
 constexpr int kInitialShift = 24;
 constexpr int kInitialLimit = 1024;
 
-// Edges enter hashes as 32-bit words: the two halves of the address folded.
-inline uint32_t fold(ddEdge e) {
-  return uint32_t(e) ^ uint32_t(uint64_t(e) >> 32);
-}
-
 uint32_t diff_hash(const void* payload, int npairs) {
   const ddPair* p = static_cast<const ddPair*>(payload);
   uint32_t* words = st.hashScratch;
   for (int k = 0; k < npairs; ++k) {
-    words[2 * k] = fold(p[k].child);
+    words[2 * k] = fold_edge(p[k].child);
     words[2 * k + 1] = uint32_t(p[k].bound);
   }
   return base::hashWords(words, size_t(2 * npairs), uint32_t(npairs));
@@ -255,7 +250,7 @@ void mark_dead(ddNode* n) {
 
 uint32_t cdd_bool_hash(const void* payload, int) {
   const ddBoolPayload* b = static_cast<const ddBoolPayload*>(payload);
-  return fold(b->low) * 2080684509u + fold(b->high) * 4256249u;
+  return fold_edge(b->low) * 2080684509u + fold_edge(b->high) * 4256249u;
 }
 
 NodeTable* cdd_table_create(int nodeSize, int npairs, NodeHashFn hash) {

@@ -12,7 +12,7 @@ namespace {
 CddState& st = cdd_state;
 
 inline uint32_t slot_of(ddEdge e) {
-  uint32_t h = (uint32_t(e) ^ uint32_t(uint64_t(e) >> 32)) * 4256249u;
+  uint32_t h = fold_edge(e) * 4256249u;
   return h % uint32_t(st.cacheSize);
 }
 
@@ -100,16 +100,18 @@ cdd exists_levels(ddEdge e) {
     else
       result = cdd_make_bool_node(int(level), lo, hi);
   } else {
+    // The children wait on the work stack, each holding a temporary
+    // reference; a failed child (0) makes cdd_make_node give 0.
     const ddPair* p = pairs_of(n);
     int np = npairs_of(n);
-    std::vector<cdd> children;
-    std::vector<ddPair> pairs(size_t(np), ddPair{0, 0});
-    children.reserve(size_t(np));
+    int base = st.stackTop;
     for (int k = 0; k < np; ++k) {
-      children.push_back(exists_levels(p[k].child ^ f));
-      pairs[size_t(k)] = {children.back().edge(), p[k].bound};
+      cdd child = exists_levels(p[k].child ^ f);
+      cdd_ref(child.edge());
+      cdd_stack_push(child.edge(), p[k].bound);
     }
-    result = cdd_make_node(int(level), pairs.data(), np);
+    result = cdd_make_node(int(level), &st.stack[base], np);
+    cdd_stack_drop_to(base);
   }
   remember(st.existsStepCache, e, result);
   return result;

@@ -92,13 +92,6 @@ struct PathGraph {
 
 PathGraph graph;
 
-// Drops the temporary references of the pairs base.. on the work stack and
-// pops them.
-void drop_list(int base) {
-  for (int k = base; k < st.stackTop; ++k) cdd_unref_plain(st.stack[k].child);
-  cdd_stack_pop_to(base);
-}
-
 // Appends (child, bound) to the list from base on, merging it into the last
 // pair when the child is the same.
 void append(int base, ddEdge child, int32_t bound) {
@@ -110,20 +103,25 @@ void append(int base, ddEdge child, int32_t bound) {
   cdd_stack_push(child, bound);
 }
 
+// The boolean node n (complement flag f) over its children passed through
+// Rec; 0 when Rec fails. The low result is held while the high one is built.
+template <ddEdge (*Rec)(ddEdge)>
+ddEdge rebuild_bool(ddNode* n, ddEdge f, uint32_t level) {
+  ddEdge lo = Rec(bool_payload(n)->low ^ f);
+  if (!lo) return 0;
+  cdd_ref(lo);
+  ddEdge hi = Rec(bool_payload(n)->high ^ f);
+  cdd_unref_plain(lo);
+  if (!hi) return 0;
+  return cdd_make_bool_node(int(level), lo, hi);
+}
+
 ddEdge reduce_rec(ddEdge e) {
   if (is_terminal(e)) return e;
   ddNode* n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
-  if (is_bool_level(level)) {
-    ddEdge lo = reduce_rec(bool_payload(n)->low ^ f);
-    if (!lo) return 0;
-    cdd_ref(lo);
-    ddEdge hi = reduce_rec(bool_payload(n)->high ^ f);
-    cdd_unref_plain(lo);
-    if (!hi) return 0;
-    return cdd_make_bool_node(int(level), lo, hi);
-  }
+  if (is_bool_level(level)) return rebuild_bool<reduce_rec>(n, f, level);
   const LevelInfo& info = st.levels[level];
   int i = info.clock1, j = info.clock2;
   const ddPair* p = pairs_of(n);
@@ -166,19 +164,19 @@ ddEdge reduce_rec(ddEdge e) {
     graph.pop(i, upper);
     graph.pop(j, lower);
     if (!r) {
-      drop_list(base);
+      cdd_stack_drop_to(base);
       return 0;
     }
     changed |= r != c;
     append(base, r, p[m].bound);
   }
   if (!changed) {
-    drop_list(base);
+    cdd_stack_drop_to(base);
     return e;
   }
   st.stack[st.stackTop - 1].bound = cdd_INF;
   ddEdge result = cdd_make_node(int(level), &st.stack[base], st.stackTop - base);
-  drop_list(base);
+  cdd_stack_drop_to(base);
   return result;
 }
 
@@ -187,22 +185,14 @@ ddEdge merge_rec(ddEdge e) {
   ddNode* n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
-  if (is_bool_level(level)) {
-    ddEdge lo = merge_rec(bool_payload(n)->low ^ f);
-    if (!lo) return 0;
-    cdd_ref(lo);
-    ddEdge hi = merge_rec(bool_payload(n)->high ^ f);
-    cdd_unref_plain(lo);
-    if (!hi) return 0;
-    return cdd_make_bool_node(int(level), lo, hi);
-  }
+  if (is_bool_level(level)) return rebuild_bool<merge_rec>(n, f, level);
   const ddPair* p = pairs_of(n);
   int np = npairs_of(n);
   int base = st.stackTop;
   for (int k = 0; k < np; ++k) {
     ddEdge c = merge_rec(p[k].child ^ f);
     if (!c) {
-      drop_list(base);
+      cdd_stack_drop_to(base);
       return 0;
     }
     // Held before the equivalence test, whose handles may release nodes
@@ -216,7 +206,7 @@ ddEdge merge_rec(ddEdge e) {
     }
   }
   ddEdge result = cdd_make_node(int(level), &st.stack[base], st.stackTop - base);
-  drop_list(base);
+  cdd_stack_drop_to(base);
   return result;
 }
 

@@ -94,18 +94,6 @@ inline int32_t dbm_raw_is_weak(int32_t raw) { return raw & 1; }
 /// 1 when the raw bound is strict (<), 0 when it is weak (<=).
 inline int32_t dbm_raw_is_strict(int32_t raw) { return (raw & 1) ^ 1; }
 
-/// Sum of two raw bounds: infinity when either is infinity; otherwise
-/// a + b - ((a | b) & 1), weak only when both are weak. A sum that would pass
-/// dbm_INFINITY becomes dbm_INFINITY, and one below dbm_RAW_MIN becomes
-/// dbm_RAW_MIN, so no addition overflows.
-inline int32_t dbm_add_raw(int32_t a, int32_t b) {
-  if (a == dbm_INFINITY || b == dbm_INFINITY) return dbm_INFINITY;
-  int64_t s = int64_t(a) + int64_t(b) - ((a | b) & 1);
-  if (s >= dbm_INFINITY) return dbm_INFINITY;
-  if (s < dbm_RAW_MIN) return dbm_RAW_MIN;
-  return int32_t(s);
-}
-
 /// The sum of two finite raw bounds (neither is dbm_INFINITY), clamped as in
 /// `dbm_add_raw`. For inner loops that have already tested for infinity.
 inline int32_t dbm_add_finite(int32_t a, int32_t b) {
@@ -113,6 +101,15 @@ inline int32_t dbm_add_finite(int32_t a, int32_t b) {
   if (s >= dbm_INFINITY) return dbm_INFINITY;
   if (s < dbm_RAW_MIN) return dbm_RAW_MIN;
   return int32_t(s);
+}
+
+/// Sum of two raw bounds: infinity when either is infinity; otherwise
+/// a + b - ((a | b) & 1), weak only when both are weak. A sum that would pass
+/// dbm_INFINITY becomes dbm_INFINITY, and one below dbm_RAW_MIN becomes
+/// dbm_RAW_MIN, so no addition overflows.
+inline int32_t dbm_add_raw(int32_t a, int32_t b) {
+  if (a == dbm_INFINITY || b == dbm_INFINITY) return dbm_INFINITY;
+  return dbm_add_finite(a, b);
 }
 
 /// The complement of a raw bound r on x_i - x_j, written as a bound on

@@ -52,15 +52,10 @@ int dbm_close_through_clock(int32_t* dbm, uint32_t dim, uint32_t k) {
 
 int dbm_close_touched(int32_t* dbm, uint32_t dim, const uint32_t* bits) {
   assert(dim >= 1);
-  const uint32_t words = (dim + 31) / 32;
-  for (uint32_t w = 0; w < words; ++w) {
-    for (uint32_t word = bits[w]; word != 0; word &= word - 1) {
-      const uint32_t k = w * 32 + uint32_t(__builtin_ctz(word));
-      assert(k < dim);
-      if (!close_through(dbm, dim, k)) return 0;
-    }
-  }
-  return 1;
+  return dbm_detail::for_each_set_bit(bits, (dim + 31) / 32, [&](size_t k) {
+    assert(k < dim);
+    return close_through(dbm, dim, uint32_t(k));
+  });
 }
 
 void dbm_close_after_constraint(int32_t* dbm, uint32_t dim, uint32_t i,

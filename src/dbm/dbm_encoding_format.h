@@ -11,6 +11,7 @@
 
 #include "dbm/dbm.h"
 #include "dbm/dbm_encoding.h"
+#include "dbm/dbm_internal.h"
 
 namespace dbm_enc {
 

@@ -13,8 +13,8 @@ using dbm_enc::Scratch;
 
 constexpr uint32_t END = 0xffffffffu;
 
-inline void set_bit(uint32_t* bits, size_t k) { bits[k >> 5] |= 1u << (k & 31); }
-inline bool test_bit(const uint32_t* bits, size_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
+using dbm_detail::set_bit;
+using dbm_detail::test_bit;
 
 inline bool finite(int32_t raw) { return raw != dbm_INFINITY; }
 inline int32_t constant(int32_t raw) { return raw >> 1; }
@@ -129,7 +129,7 @@ void dbm_graph_drop_zero_lower_bounds(const int32_t* dbm, uint32_t dim, uint32_t
   assert(dbm && bits && count);
   for (uint32_t i = 1; i < dim; ++i) {
     if (dbm[i] == dbm_LE_ZERO && test_bit(bits, i)) {
-      bits[i >> 5] &= ~(1u << (i & 31));
+      dbm_detail::clear_bit(bits, i);
       assert(*count > 0);
       --*count;
     }
@@ -139,13 +139,11 @@ void dbm_graph_drop_zero_lower_bounds(const int32_t* dbm, uint32_t dim, uint32_t
 uint32_t dbm_bits_to_couples(const uint32_t* bits, uint32_t dim, uint32_t n, uint32_t* couples) {
   assert(dim > 0 || n == 0);
   uint32_t written = 0;
-  const size_t words = dbm_graph_matrix_words(dim);
-  for (size_t w = 0; w < words && written < n; ++w) {
-    for (uint32_t x = bits[w]; x != 0 && written < n; x &= x - 1) {
-      size_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(x));
-      couples[written++] = static_cast<uint32_t>(k / dim) | static_cast<uint32_t>(k % dim) << 16;
-    }
-  }
+  if (n == 0) return 0;
+  dbm_detail::for_each_set_bit(bits, dbm_graph_matrix_words(dim), [&](size_t k) {
+    couples[written++] = static_cast<uint32_t>(k / dim) | static_cast<uint32_t>(k % dim) << 16;
+    return written < n;
+  });
   return written;
 }
 

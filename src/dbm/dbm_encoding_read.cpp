@@ -27,7 +27,7 @@ const char* const TO_READ = "to read";
 const char* const TO_COMPARE = "to compare with";
 const char* const TO_RELATE = "to compute relation with";
 
-inline bool test_bit(const uint32_t* bits, size_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
+using dbm_detail::test_bit;
 
 // The header 1: the zone of dim 1, whose one entry is (<=, 0).
 inline bool is_dim1_zone(const int32_t* dbm, uint32_t dim) {
@@ -35,14 +35,15 @@ inline bool is_dim1_zone(const int32_t* dbm, uint32_t dim) {
 }
 
 // Calls f(entry, stored value) for the off-diagonal entries of a copy form in
-// row order, until f returns false. Returns false when f stopped.
-template <typename F>
-bool for_each_copied(const int32_t* dbm, uint32_t dim, const uint32_t* encoded, F f) {
+// row order, until f returns false. Returns false when f stopped. With a
+// mutable dbm, f may take the entry by reference and write it.
+template <typename Int, typename F>
+bool for_each_copied(Int* dbm, uint32_t dim, const uint32_t* encoded, F f) {
   const bool int16 = dbm_enc::is_int16(encoded[0]);
   const uint32_t* values = encoded + 1;
   size_t k = 0;
   for (uint32_t i = 0; i < dim; ++i) {
-    const int32_t* row = dbm + static_cast<size_t>(i) * dim;
+    Int* row = dbm + static_cast<size_t>(i) * dim;
     for (uint32_t j = 0; j < dim; ++j) {
       if (i == j) continue;
       if (!f(row[j], dbm_enc::copy_value(values, int16, k++))) return false;
@@ -177,8 +178,8 @@ uint32_t dbm_decode(int32_t* dbm, const uint32_t* encoded) {
     assert(i < dim && j < dim);
     dbm[static_cast<size_t>(i) * dim + j] = v;
     if (i != 0) {
-      marks[i >> 5] |= 1u << (i & 31);
-      marks[j >> 5] |= 1u << (j & 31);
+      dbm_detail::set_bit(marks, i);
+      dbm_detail::set_bit(marks, j);
     }
     return true;
   });
@@ -237,17 +238,10 @@ void dbm_encoded_convex_union(int32_t* dbm, uint32_t dim, const uint32_t* encode
   assert((header & dbm_ENC_DIM_MASK) == dim);
   if (dbm_enc::is_corrupt(header)) dbm_enc::fatal_corrupt(TO_READ);
   if (!dbm_enc::is_graph(header)) {
-    const bool int16 = dbm_enc::is_int16(header);
-    const uint32_t* values = encoded + 1;
-    size_t k = 0;
-    for (uint32_t i = 0; i < dim; ++i) {
-      int32_t* row = dbm + static_cast<size_t>(i) * dim;
-      for (uint32_t j = 0; j < dim; ++j) {
-        if (i == j) continue;
-        const int32_t v = dbm_enc::copy_value(values, int16, k++);
-        if (v > row[j]) row[j] = v;
-      }
-    }
+    for_each_copied(dbm, dim, encoded, [](int32_t& entry, int32_t v) {
+      if (v > entry) entry = v;
+      return true;
+    });
     return;
   }
   if (dbm_enc::graph_count(encoded) == 0) {

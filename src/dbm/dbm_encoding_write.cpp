@@ -104,23 +104,22 @@ void write_graph(const int32_t* dbm, uint32_t dim, const uint32_t* bits, uint32_
   }
 
   // Values in increasing entry order, 32 or 16 bits.
+  using dbm_detail::for_each_set_bit;
   const size_t words = dbm_graph_matrix_words(dim);
   uint32_t* tail;
   if (int16) {
     HalfWriter halves(values);
-    for (size_t w = 0; w < words; ++w) {
-      for (uint32_t x = bits[w]; x != 0; x &= x - 1) {
-        halves.put(dbm[w * 32 + static_cast<uint32_t>(__builtin_ctz(x))]);
-      }
-    }
+    for_each_set_bit(bits, words, [&](size_t k) {
+      halves.put(dbm[k]);
+      return true;
+    });
     tail = halves.end();
   } else {
     tail = values;
-    for (size_t w = 0; w < words; ++w) {
-      for (uint32_t x = bits[w]; x != 0; x &= x - 1) {
-        *tail++ = static_cast<uint32_t>(dbm[w * 32 + static_cast<uint32_t>(__builtin_ctz(x))]);
-      }
-    }
+    for_each_set_bit(bits, words, [&](size_t k) {
+      *tail++ = static_cast<uint32_t>(dbm[k]);
+      return true;
+    });
   }
   assert(static_cast<size_t>(tail - values) == (int16 ? (count + 1) >> 1 : count));
 
@@ -133,16 +132,14 @@ void write_graph(const int32_t* dbm, uint32_t dim, const uint32_t* bits, uint32_
   const uint32_t w = dbm_enc::width_bits(code);
   const uint32_t per_word = 32 / (2 * w);
   uint32_t c = 0;
-  for (size_t wd = 0; wd < words; ++wd) {
-    for (uint32_t x = bits[wd]; x != 0; x &= x - 1) {
-      size_t k = wd * 32 + static_cast<uint32_t>(__builtin_ctz(x));
-      uint32_t couple = static_cast<uint32_t>(k / dim) | static_cast<uint32_t>(k % dim) << w;
-      uint32_t slot = c % per_word;
-      if (slot == 0) tail[c / per_word] = 0;
-      tail[c / per_word] |= couple << (slot * 2 * w);
-      ++c;
-    }
-  }
+  for_each_set_bit(bits, words, [&](size_t k) {
+    uint32_t couple = static_cast<uint32_t>(k / dim) | static_cast<uint32_t>(k % dim) << w;
+    uint32_t slot = c % per_word;
+    if (slot == 0) tail[c / per_word] = 0;
+    tail[c / per_word] |= couple << (slot * 2 * w);
+    ++c;
+    return true;
+  });
   assert(c == count);
 }
 

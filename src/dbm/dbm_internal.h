@@ -5,6 +5,7 @@
 // interface.
 
 #include <assert.h>
+#include <stddef.h>
 
 #include "dbm/dbm.h"
 
@@ -38,7 +39,20 @@ inline bool close_through(int32_t* dbm, uint32_t dim, uint32_t k) {
   return true;
 }
 
-inline void set_bit(uint32_t* bits, uint32_t k) { bits[k >> 5] |= 1u << (k & 31); }
+// Bit k of a bit vector or bit matrix (bit k % 32 of word k / 32).
+inline void set_bit(uint32_t* bits, size_t k) { bits[k >> 5] |= 1u << (k & 31); }
+inline void clear_bit(uint32_t* bits, size_t k) { bits[k >> 5] &= ~(1u << (k & 31)); }
+inline bool test_bit(const uint32_t* bits, size_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
+
+/// Calls f(k) for every set bit k of bits[0 .. words - 1] in increasing
+/// order until f returns false. Returns false when f stopped the walk.
+template <typename F>
+inline bool for_each_set_bit(const uint32_t* bits, size_t words, F f) {
+  for (size_t w = 0; w < words; ++w)
+    for (uint32_t x = bits[w]; x != 0; x &= x - 1)
+      if (!f(w * 32 + static_cast<uint32_t>(__builtin_ctz(x)))) return false;
+  return true;
+}
 
 }  // namespace dbm_detail
 

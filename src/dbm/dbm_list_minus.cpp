@@ -29,14 +29,9 @@ class MinimalGraph {
   // when f stopped the walk.
   template <typename F>
   bool each(F f) const {
-    const size_t words = dbm_graph_matrix_words(dim_);
-    for (size_t w = 0; w < words; ++w) {
-      for (uint32_t x = bits_.data()[w]; x != 0; x &= x - 1) {
-        const size_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(x));
-        if (!f(static_cast<uint32_t>(k / dim_), static_cast<uint32_t>(k % dim_))) return false;
-      }
-    }
-    return true;
+    return dbm_detail::for_each_set_bit(bits_.data(), dbm_graph_matrix_words(dim_), [&](size_t k) {
+      return f(static_cast<uint32_t>(k / dim_), static_cast<uint32_t>(k % dim_));
+    });
   }
 
  private:

@@ -36,7 +36,7 @@ bool contains(const symbol_set& s, const symbol_t& symbol) {
   return !symbol.empty() && s.count(symbol) > 0;
 }
 
-bool intersects(const std::set<symbol_t>& a, const symbol_set& b) {
+bool intersects(const symbol_set& a, const symbol_set& b) {
   const auto& small = a.size() < b.size() ? a : b;
   const auto& large = a.size() < b.size() ? b : a;
   for (const symbol_t& s : small)

@@ -1,5 +1,7 @@
 #include "frontend/expression.h"
 
+#include "frontend/refcount.h"
+
 #include <cassert>
 #include <utility>
 
@@ -48,33 +50,28 @@ uint32_t arity(int32_t kind, int32_t value) {
 // --- handle -----------------------------------------------------------------
 
 expression_t::expression_t(const expression_t& other) noexcept : data(other.data) {
-  if (data) ++data->count;
+  refcount::retain(data);
 }
 
+expression_t::~expression_t() { release(data); }
+
 expression_t& expression_t::operator=(const expression_t& other) noexcept {
-  if (other.data) ++other.data->count;
-  expression_t old(data); // adopts the old reference and releases it below
-  data = other.data;
+  refcount::assign(data, other.data, release);
   return *this;
 }
 
 expression_t& expression_t::operator=(expression_t&& other) noexcept {
-  if (this != &other) {
-    expression_t old(data);
-    data = other.data;
-    other.data = nullptr;
-  }
+  refcount::moveAssign(data, other.data, release);
   return *this;
 }
 
-expression_t::~expression_t() {
-  if (!data || --data->count > 0) return;
+void expression_t::release(expression_data* root) noexcept {
+  if (!root || --root->count > 0) return;
   // Free the dead subtree with an explicit stack instead of recursion: a
   // chain of 200,000 terms must not exhaust the call stack. Children are
   // detached from their slots (last first) before their node is deleted, so
-  // deleting a node never re-enters this destructor for a child.
-  std::vector<expression_data*> dead{data};
-  data = nullptr;
+  // deleting a node never re-enters this function for a child.
+  std::vector<expression_data*> dead{root};
   while (!dead.empty()) {
     expression_data* node = dead.back();
     dead.pop_back();

@@ -122,6 +122,9 @@ public:
 
 private:
   explicit expression_t(expression_data* node) noexcept : data(node) {} // adopts
+  /// Drops one reference to `node` (null allowed); the last one frees the
+  /// subtree that nothing else holds, iteratively.
+  static void release(expression_data* node) noexcept;
   static expression_t make(position_t pos, int32_t kind, int32_t value, uint32_t size);
   expression_data* data;
 };

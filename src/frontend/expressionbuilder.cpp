@@ -58,6 +58,11 @@ expression_t ExpressionBuilder::makeConstant(int32_t value) const {
   return expression_t::createConstant(position, value);
 }
 
+expression_t ExpressionBuilder::lastIndex(const expression_t& size) const {
+  return expression_t::createBinary(size.getPosition(), Constants::MINUS, size, makeConstant(1),
+                                    type_t::UNKNOWN);
+}
+
 expression_t ExpressionBuilder::makeFalse() const {
   expression_t e = makeConstant(0);
   e.setType(type_t::BOOL);
@@ -133,9 +138,8 @@ bool ExpressionBuilder::applyArrayDimensions(type_t& type, uint32_t count) {
   for (uint32_t k = 0; k < count; ++k) {
     expression_t size;
     complete = takeExpression(size) && complete;
-    expression_t upper = expression_t::createBinary(size.getPosition(), Constants::MINUS, size,
-                                                    makeConstant(1), type_t::UNKNOWN);
-    type_t array = type_t::createArray(type_t::createInteger(makeConstant(0), upper), type);
+    const type_t indices = type_t::createInteger(makeConstant(0), lastIndex(size));
+    type_t array = type_t::createArray(indices, type);
     if (type.hasPrefix(prefix::CONSTANT)) array = array.setPrefix(true, prefix::CONSTANT);
     if (type.hasPrefix(prefix::META)) array = array.setPrefix(true, prefix::META);
     type = array;
@@ -222,10 +226,7 @@ void ExpressionBuilder::typeName(int32_t prefix, const char* name, uint32_t rang
   type_t type = symbol.getType().getSub();
   if (type == type_t::SCALAR) {
     if (bounds.size() == 1) {
-      const expression_t& size = bounds[0];
-      expression_t upper = expression_t::createBinary(size.getPosition(), Constants::MINUS, size,
-                                                      makeConstant(1), type_t::UNKNOWN);
-      type = type_t::createScalarSet(makeConstant(0), upper);
+      type = type_t::createScalarSet(makeConstant(0), lastIndex(bounds[0]));
     } else {
       report("Scalarset must have a size");
     }

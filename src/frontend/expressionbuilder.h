@@ -240,6 +240,9 @@ protected:
 
 private:
   expression_t makeFalse() const;
+  /// `size` - 1: the upper bound of the indices of an array or scalar set
+  /// of `size` elements.
+  expression_t lastIndex(const expression_t& size) const;
   void pushUnary(int32_t kind, bool keepType);
   void quantifierBegin(const char* name);
   void quantifierEnd(int32_t kind, const char* name);

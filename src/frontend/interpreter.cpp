@@ -71,7 +71,7 @@ int32_t Interpreter::evaluateOperator(int32_t l, int32_t op, int32_t r) {
 
 int32_t Interpreter::evaluateOne(const expression_t& e, std::vector<int32_t>& out) const {
   const size_t before = out.size();
-  evaluateNested(e, out);
+  evaluate(e, out);
   if (out.size() != before + 1) throw InterpreterException();
   const int32_t value = out.back();
   out.pop_back();
@@ -79,10 +79,6 @@ int32_t Interpreter::evaluateOne(const expression_t& e, std::vector<int32_t>& ou
 }
 
 void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& out) const {
-  evaluateNested(e, out);
-}
-
-void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& out) const {
   if (e.empty()) throw InterpreterException();
   DepthGuard guard(depth);
   const int32_t kind = e.getKind();
@@ -116,7 +112,7 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
     auto it = valuation.find(symbol);
     if (it == valuation.end()) throw InterpreterException();
     const size_t before = out.size();
-    evaluateNested(it->second, out);
+    evaluate(it->second, out);
     known.emplace(symbol, std::vector<int32_t>(out.begin() + std::ptrdiff_t(before), out.end()));
     return;
   }
@@ -129,20 +125,20 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
     if (sizeType.empty()) throw InterpreterException();
     const range_t bounds = evaluateRange(sizeType.getRange());
     const int64_t lo = bounds.lower, hi = bounds.upper;
-    const int64_t s = sizeOf(type.getSub());
+    const int64_t s = sizeOfType(type.getSub());
     // The index must add exactly one value: taking a value the caller had
     // appended before would corrupt the caller's result.
     const int64_t index = evaluateOne(e[1], out);
     if (index < lo || index > hi) throw InterpreterException();
     const size_t before = out.size();
-    evaluateNested(array, out);
+    evaluate(array, out);
     if (int64_t(out.size() - before) != (hi - lo + 1) * s) throw InterpreterException();
     out.resize(out.size() - size_t(s * (hi - index)));
     eraseBeforeLast(out, size_t(s), size_t(s * (index - lo)));
     return;
   }
   case LIST:
-    for (uint32_t i = 0; i < e.getSize(); ++i) evaluateNested(e[i], out);
+    for (uint32_t i = 0; i < e.getSize(); ++i) evaluate(e[i], out);
     return;
   case DOT: {
     const expression_t& record = e[0];
@@ -150,8 +146,8 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
     type_t type = record.getType();
     if (type.empty()) throw InterpreterException();
     const size_t before = out.size();
-    evaluateNested(record, out);
-    if (int64_t(out.size() - before) != sizeOf(type)) throw InterpreterException();
+    evaluate(record, out);
+    if (int64_t(out.size() - before) != sizeOfType(type)) throw InterpreterException();
     frame_t fields = type.getRecordFields();
     const int32_t k = e.getFieldIndex();
     if (fields.empty() || k < 0 || k >= fields.getSize()) throw InterpreterException();
@@ -164,7 +160,7 @@ void Interpreter::evaluateNested(const expression_t& e, std::vector<int32_t>& ou
     return;
   }
   case INLINEIF:
-    evaluateNested(evaluateOne(e[0], out) != 0 ? e[1] : e[2], out);
+    evaluate(evaluateOne(e[0], out) != 0 ? e[1] : e[2], out);
     return;
   default:
     throw InterpreterException();
@@ -184,9 +180,7 @@ range_t Interpreter::evaluateRange(const std::pair<expression_t, expression_t>& 
   return range_t(lower, upper);
 }
 
-int32_t Interpreter::sizeOfType(const type_t& t) const { return sizeOf(t); }
-
-int32_t Interpreter::sizeOf(const type_t& t) const {
+int32_t Interpreter::sizeOfType(const type_t& t) const {
   if (t.empty()) throw InterpreterException();
   DepthGuard guard(depth);
   type_t base = t.getBase();
@@ -199,7 +193,7 @@ int32_t Interpreter::sizeOf(const type_t& t) const {
     const range_t r = evaluateRange(sizeType.getRange());
     const int64_t n = int64_t(r.upper) - int64_t(r.lower) + 1;
     if (n < 1) throw InterpreterException();
-    return checkedSize(n * sizeOf(t.getSub()));
+    return checkedSize(n * sizeOfType(t.getSub()));
   }
   if (base == type_t::RECORD || base == type_t::PROCESS) {
     frame_t fields = t.getFrame();
@@ -215,7 +209,7 @@ int32_t Interpreter::sizeOfMember(const symbol_t& member) const {
   const type_t type = member.getType();
   auto cached = memberSizes.find(member);
   if (cached != memberSizes.end() && cached->second.first == type) return cached->second.second;
-  const int32_t size = sizeOf(type);
+  const int32_t size = sizeOfType(type);
   memberSizes[member] = std::make_pair(type, size);
   return size;
 }

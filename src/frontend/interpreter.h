@@ -64,9 +64,7 @@ public:
   static int32_t evaluateOperator(int32_t left, int32_t op, int32_t right);
 
 private:
-  void evaluateNested(const expression_t& e, std::vector<int32_t>& out) const;
   int32_t evaluateOne(const expression_t& e, std::vector<int32_t>& out) const;
-  int32_t sizeOf(const type_t& t) const;
   int32_t sizeOfMember(const symbol_t& member) const;
 
   valuation_t valuation;

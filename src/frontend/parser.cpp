@@ -37,10 +37,12 @@ void rememberEdgeSource(const char* name) {
   parseContext.lastEdgeSource[sizeof(parseContext.lastEdgeSource) - 1] = '\0';
 }
 
+bool parsing() { return parseContext.inParser; }
+
 namespace {
 
 void refuseNestedParse() {
-  if (parseContext.inParser) {
+  if (parsing()) {
     throw std::logic_error("A parse was started while another one was running");
   }
 }

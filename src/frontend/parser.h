@@ -93,6 +93,11 @@ int32_t runPropertyParser(ZOLT::ParserBuilder* builder, ErrorHandler* errors);
 void selectStartToken(ModelPart part, bool newSyntax);
 
 namespace ZOLT {
+
+/// True while an entry point's parse runs, that is while the builder's
+/// callbacks come from parsed text; false between parses.
+bool parsing();
+
 using ::parseModelFile;
 using ::parseModelText;
 using ::parsePropertyFile;

@@ -134,10 +134,6 @@ int32_t ExpressionVisitor::visitCaseStatement(CaseStatement& s) {
   return visitBlockStatement(s);
 }
 
-int32_t ExpressionVisitor::visitDefaultStatement(DefaultStatement& s) {
-  return visitBlockStatement(s);
-}
-
 int32_t ExpressionVisitor::visitIfStatement(IfStatement& s) {
   visitExpression(s.cond);
   s.trueCase->accept(*this);

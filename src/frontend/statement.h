@@ -240,7 +240,6 @@ public:
   int32_t visitBlockStatement(BlockStatement& stat) override;
   int32_t visitSwitchStatement(SwitchStatement& stat) override;
   int32_t visitCaseStatement(CaseStatement& stat) override;
-  int32_t visitDefaultStatement(DefaultStatement& stat) override;
   int32_t visitIfStatement(IfStatement& stat) override;
   int32_t visitReturnStatement(ReturnStatement& stat) override;
   virtual void visitExpression(expression_t expr) = 0;

@@ -1,5 +1,7 @@
 #include "frontend/symbols.h"
 
+#include "frontend/refcount.h"
+
 #include <cassert>
 #include <map>
 #include <vector>
@@ -29,34 +31,18 @@ uint64_t nextSerial = 0;
 
 // --- symbol_t ---------------------------------------------------------------
 
-symbol_t::symbol_t(symbol_data* node) noexcept : data(node) {
-  if (data) ++data->count;
-}
-
-symbol_t::symbol_t(const symbol_t& other) noexcept : data(other.data) {
-  if (data) ++data->count;
-}
+symbol_t::symbol_t(symbol_data* node) noexcept : data(node) { refcount::retain(data); }
+symbol_t::symbol_t(const symbol_t& other) noexcept : data(other.data) { refcount::retain(data); }
+symbol_t::~symbol_t() { refcount::release(data); }
 
 symbol_t& symbol_t::operator=(const symbol_t& other) noexcept {
-  if (other.data) ++other.data->count;
-  symbol_data* old = data;
-  data = other.data;
-  if (old && --old->count == 0) delete old;
+  refcount::assign(data, other.data);
   return *this;
 }
 
 symbol_t& symbol_t::operator=(symbol_t&& other) noexcept {
-  if (this != &other) {
-    symbol_data* old = data;
-    data = other.data;
-    other.data = nullptr;
-    if (old && --old->count == 0) delete old;
-  }
+  refcount::moveAssign(data, other.data);
   return *this;
-}
-
-symbol_t::~symbol_t() {
-  if (data && --data->count == 0) delete data;
 }
 
 bool symbol_t::operator<(const symbol_t& other) const {
@@ -101,34 +87,18 @@ frame_t symbol_t::getFrame() const {
 
 // --- frame_t ----------------------------------------------------------------
 
-frame_t::frame_t(frame_data* node) noexcept : data(node) {
-  if (data) ++data->count;
-}
-
-frame_t::frame_t(const frame_t& other) noexcept : data(other.data) {
-  if (data) ++data->count;
-}
+frame_t::frame_t(frame_data* node) noexcept : data(node) { refcount::retain(data); }
+frame_t::frame_t(const frame_t& other) noexcept : data(other.data) { refcount::retain(data); }
+frame_t::~frame_t() { refcount::release(data); }
 
 frame_t& frame_t::operator=(const frame_t& other) noexcept {
-  if (other.data) ++other.data->count;
-  frame_data* old = data;
-  data = other.data;
-  if (old && --old->count == 0) delete old;
+  refcount::assign(data, other.data);
   return *this;
 }
 
 frame_t& frame_t::operator=(frame_t&& other) noexcept {
-  if (this != &other) {
-    frame_data* old = data;
-    data = other.data;
-    other.data = nullptr;
-    if (old && --old->count == 0) delete old;
-  }
+  refcount::moveAssign(data, other.data);
   return *this;
-}
-
-frame_t::~frame_t() {
-  if (data && --data->count == 0) delete data;
 }
 
 frame_t frame_t::createFrame() { return frame_t(new frame_data()); }

@@ -6,10 +6,11 @@
 // `type_t`, `symbol_t` and `frame_t` are handles of one pointer to a shared,
 // reference-counted node. Copying a handle shares the node and counts up;
 // assignment takes the new reference before releasing the old one; the
-// destructor releases; a node is freed when its count reaches 0. `==` is
-// identity of the node. The empty (default) handle may be copied, compared
-// and tested with `empty`; every other accessor expects a non-empty handle
-// (checked by assert). Single-threaded: counts are plain integers.
+// destructor releases; a node is freed when its count reaches 0 (the
+// counting is in refcount.h). `==` is identity of the node. The empty
+// (default) handle may be copied, compared and tested with `empty`; every
+// other accessor expects a non-empty handle (checked by assert).
+// Single-threaded: counts are plain integers.
 
 #include <cstdint>
 #include <exception>

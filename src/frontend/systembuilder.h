@@ -22,7 +22,8 @@
 // its end callback never comes. Function bodies, statement blocks, loops over
 // a range and quantifiers never span two texts, and neither do templates and
 // edges that a text began (the XML reader begins its templates and edges
-// itself and lets them span the texts of their labels and declarations).
+// itself and lets them span the texts of their labels and declarations;
+// `ZOLT::parsing()` tells the two kinds of callback apart).
 // Whatever a text began and left open is therefore closed when the next text
 // begins (`setErrorHandler`), when the XML reader's own callbacks arrive, and
 // at the structural points where it cannot be open any more (a new function,
@@ -54,6 +55,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ZOLT {
@@ -167,9 +169,20 @@ private:
 
   declarations_t& getCurrentDeclarations();
 
+  // Declaration helpers (systembuilder_declarations.cpp).
+  /// The type on top of the type stack, which a declaration keeps for all
+  /// of its names. Without one, drops the name's `dim` array sizes and
+  /// throws "Missing type".
+  type_t declaredType(uint32_t dim);
+  /// Ends a declaration: pops its type ("Missing type" if there is none).
+  void dropDeclaredType();
+
   // Statement helpers (systembuilder_declarations.cpp).
   void appendStatement(Statement* statement);
   Statement* takeStatement();
+  /// The body of a loop or conditional taken out of the current block; an
+  /// empty statement when there is none, and then `missing` becomes true.
+  std::unique_ptr<Statement> takeBody(bool& missing);
   void pushBlock(BlockStatement* block, size_t scopeMark);
   void closeBlock();
   void closeScopesTo(size_t depth);
@@ -180,8 +193,11 @@ private:
   static void checkBinding(const type_t& type);
 
   // Recovery (systembuilder_system.cpp).
-  bool inText() const;
   bool inRefusedTemplate();
+  /// Run first by the callbacks of templates, locations and edges: closes
+  /// the quantifiers that no expression ended and, for a call that no parse
+  /// makes (the XML reader's own), whatever the last text left open.
+  void closeLeftovers();
   void closeUnfinished();
   void closeFunction();
   void closeEdge();

@@ -19,20 +19,28 @@ const int32_t anyPrefix = prefix::URGENT | prefix::COMMITTED | prefix::CONSTANT 
 
 // --- Variables, constants and type names -----------------------------------------
 
-void SystemBuilder::declVar(const char* name, uint32_t dim, bool init) {
-  closeQuantifierScopes();
-  expression_t initialiser;
-  bool complete = true;
-  if (init) complete = takeExpression(initialiser);
+// A declaration's type stays on the type stack for all of its names.
+type_t SystemBuilder::declaredType(uint32_t dim) {
   const TypeEntry* entry = topType();
   if (entry == nullptr) {
     std::vector<expression_t> sizes;
     takeExpressions(dim, sizes);
     missingType();
   }
+  return entry->type;
+}
 
-  // The type stays on the type stack for the next name of the declaration.
-  type_t type = entry->type;
+void SystemBuilder::dropDeclaredType() {
+  if (topType() == nullptr) missingType();
+  dropType();
+}
+
+void SystemBuilder::declVar(const char* name, uint32_t dim, bool init) {
+  closeQuantifierScopes();
+  expression_t initialiser;
+  bool complete = true;
+  if (init) complete = takeExpression(initialiser);
+  type_t type = declaredType(dim);
   if (baseOf(type) == type_t::INT && type.hasPrefix(prefix::CONSTANT) &&
       !type.getRange().first.empty()) {
     report("Constant must not have a range");
@@ -67,27 +75,19 @@ void SystemBuilder::declVar(const char* name, uint32_t dim, bool init) {
 }
 
 void SystemBuilder::declVarEnd() {
-  if (topType() == nullptr) missingType();
-  dropType();
+  dropDeclaredType();
 }
 
 void SystemBuilder::declTypeDef(const char* name, uint32_t dim) {
   closeQuantifierScopes();
-  const TypeEntry* entry = topType();
-  if (entry == nullptr) {
-    std::vector<expression_t> sizes;
-    takeExpressions(dim, sizes);
-    missingType();
-  }
-  type_t type = entry->type;
+  type_t type = declaredType(dim);
   const bool complete = applyArrayDimensions(type, dim);
   innermost().addSymbol(name, type_t::createTypeName(type));
   if (!complete) missingExpression();
 }
 
 void SystemBuilder::declTypeDefEnd() {
-  if (topType() == nullptr) missingType();
-  dropType();
+  dropDeclaredType();
 }
 
 // --- Initialisers --------------------------------------------------------------
@@ -128,13 +128,7 @@ void SystemBuilder::declInitialieserList(uint32_t num) {
 
 void SystemBuilder::declParameter(const char* name, bool reference, uint32_t dim) {
   closeQuantifierScopes();
-  const TypeEntry* entry = topType();
-  if (entry == nullptr) {
-    std::vector<expression_t> sizes;
-    takeExpressions(dim, sizes);
-    missingType();
-  }
-  type_t type = entry->type;
+  type_t type = declaredType(dim);
   // Arrays are always passed by reference.
   const bool array = baseOf(type) == type_t::ARRAY || dim > 0;
   if (array && reference) report("declaration of array of references");
@@ -150,8 +144,7 @@ void SystemBuilder::declParameter(const char* name, bool reference, uint32_t dim
 }
 
 void SystemBuilder::declParameterEnd() {
-  if (topType() == nullptr) missingType();
-  dropType();
+  dropDeclaredType();
 }
 
 void SystemBuilder::declFuncBegin(const char* name, uint32_t) {
@@ -274,53 +267,57 @@ void SystemBuilder::ifElse() {}
 // The loops and the conditional take their body (the last statement of the
 // current block) back out of the block before wrapping it. A missing body
 // becomes an empty statement, so that no statement is left without one.
+std::unique_ptr<Statement> SystemBuilder::takeBody(bool& missing) {
+  std::unique_ptr<Statement> body(takeStatement());
+  if (body == nullptr) {
+    missing = true;
+    body.reset(new EmptyStatement());
+  }
+  return body;
+}
+
 void SystemBuilder::forEnd() {
   closeQuantifierScopes();
-  std::unique_ptr<Statement> body(takeStatement());
-  const bool haveBody = body != nullptr;
-  if (!haveBody) body.reset(new EmptyStatement());
+  bool missing = false;
+  std::unique_ptr<Statement> body = takeBody(missing);
   std::vector<expression_t> clauses;
   const bool complete = takeExpressions(3, clauses);
   appendStatement(new ForStatement(clauses[0], clauses[1], clauses[2], body.release()));
-  if (!haveBody) throw TypeException("Missing statement");
+  if (missing) throw TypeException("Missing statement");
   if (!complete) missingExpression();
 }
 
 void SystemBuilder::whileEnd() {
   closeQuantifierScopes();
-  std::unique_ptr<Statement> body(takeStatement());
-  const bool haveBody = body != nullptr;
-  if (!haveBody) body.reset(new EmptyStatement());
+  bool missing = false;
+  std::unique_ptr<Statement> body = takeBody(missing);
   expression_t cond;
   const bool complete = takeExpression(cond);
   appendStatement(new WhileStatement(cond, body.release()));
-  if (!haveBody) throw TypeException("Missing statement");
+  if (missing) throw TypeException("Missing statement");
   if (!complete) missingExpression();
 }
 
 void SystemBuilder::doWhileEnd() {
   closeQuantifierScopes();
-  std::unique_ptr<Statement> body(takeStatement());
-  const bool haveBody = body != nullptr;
-  if (!haveBody) body.reset(new EmptyStatement());
+  bool missing = false;
+  std::unique_ptr<Statement> body = takeBody(missing);
   expression_t cond;
   const bool complete = takeExpression(cond);
   appendStatement(new DoWhileStatement(body.release(), cond));
-  if (!haveBody) throw TypeException("Missing statement");
+  if (missing) throw TypeException("Missing statement");
   if (!complete) missingExpression();
 }
 
 void SystemBuilder::ifEnd(bool hasElse) {
   closeQuantifierScopes();
-  std::unique_ptr<Statement> elsePart(hasElse ? takeStatement() : nullptr);
-  std::unique_ptr<Statement> thenPart(takeStatement());
-  const bool haveBodies = thenPart != nullptr && (!hasElse || elsePart != nullptr);
-  if (thenPart == nullptr) thenPart.reset(new EmptyStatement());
-  if (hasElse && elsePart == nullptr) elsePart.reset(new EmptyStatement());
+  bool missing = false;
+  std::unique_ptr<Statement> elsePart(hasElse ? takeBody(missing) : nullptr);
+  std::unique_ptr<Statement> thenPart = takeBody(missing);
   expression_t cond;
   const bool complete = takeExpression(cond);
   appendStatement(new IfStatement(cond, thenPart.release(), elsePart.release()));
-  if (!haveBodies) throw TypeException("Missing statement");
+  if (missing) throw TypeException("Missing statement");
   if (!complete) missingExpression();
 }
 

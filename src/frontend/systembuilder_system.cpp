@@ -3,7 +3,7 @@
 
 #include "frontend/systembuilder.h"
 
-#include "frontend/parser_context.h"
+#include "frontend/parser.h"
 
 namespace ZOLT {
 
@@ -45,14 +45,16 @@ declarations_t& SystemBuilder::getCurrentDeclarations() {
 
 // --- Recovery --------------------------------------------------------------------
 
-// The parser runs exactly while a text is being parsed; the XML reader's own
-// callbacks come between texts.
-bool SystemBuilder::inText() const { return parseContext.inParser; }
-
 bool SystemBuilder::inRefusedTemplate() {
   // A refused template lives inside one text.
-  if (!inText()) refusedTemplates = 0;
+  if (!parsing()) refusedTemplates = 0;
   return refusedTemplates > 0;
+}
+
+void SystemBuilder::closeLeftovers() {
+  closeQuantifierScopes();
+  // The XML reader's own callbacks come between texts, when no parse runs.
+  if (!parsing()) closeUnfinished();
 }
 
 void SystemBuilder::closeUnfinished() {

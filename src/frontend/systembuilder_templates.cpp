@@ -3,6 +3,7 @@
 #include "frontend/systembuilder.h"
 
 #include "frontend/constants.h"
+#include "frontend/parser.h"
 
 namespace ZOLT {
 
@@ -23,11 +24,10 @@ void SystemBuilder::procTemplateSet(const char* name) {
 }
 
 void SystemBuilder::procBegin(const char* name, uint32_t, uint32_t) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   if (currentFunction != nullptr) closeFunction();
   if (currentTemplate != nullptr) {
-    if (inText() && !templateFromText) {
+    if (parsing() && !templateFromText) {
       // A text inside a template read from a document declares another
       // template: refused, with its body up to its end.
       ++refusedTemplates;
@@ -43,7 +43,7 @@ void SystemBuilder::procBegin(const char* name, uint32_t, uint32_t) {
   if (system->getGlobals().frame.indexOf(name) != -1) report("Identifier defined multiple times");
   template_t& templ = system->addTemplate(name, templateSets, parameters);
   currentTemplate = &templ;
-  templateFromText = inText();
+  templateFromText = parsing();
   templateMark = scopeDepth();
   pushFrame(templ.frame);
   templateSets = frame_t::createFrame();
@@ -51,8 +51,7 @@ void SystemBuilder::procBegin(const char* name, uint32_t, uint32_t) {
 }
 
 void SystemBuilder::procEnd() {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   if (inRefusedTemplate()) {
     --refusedTemplates;
     return;
@@ -61,8 +60,7 @@ void SystemBuilder::procEnd() {
 }
 
 void SystemBuilder::procState(const char* name, bool hasInvariant) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   expression_t invariant;
   bool complete = true;
   if (hasInvariant) complete = takeExpression(invariant);
@@ -78,8 +76,7 @@ void SystemBuilder::procState(const char* name, bool hasInvariant) {
 
 void SystemBuilder::markLocation(const char* name, int32_t flag, int32_t conflict,
                                  const char* conflictText) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   if (inRefusedTemplate()) return;
   if (currentFunction != nullptr) closeFunction();
   closeEdge();
@@ -117,8 +114,7 @@ void SystemBuilder::procStateLosing(const char* name) {
 }
 
 void SystemBuilder::procStateInit(const char* name) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   if (inRefusedTemplate()) return;
   if (currentFunction != nullptr) closeFunction();
   closeEdge();
@@ -130,14 +126,13 @@ void SystemBuilder::procStateInit(const char* name) {
 }
 
 void SystemBuilder::procEdgeBegin(const char* from, const char* to, bool control) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   if (currentFunction != nullptr) closeFunction();
   closeEdge();
   // From here until procEdgeEnd, labels belong to this edge or are dropped
   // with it.
   edgeState = EdgeState::REFUSED;
-  edgeFromText = inText();
+  edgeFromText = parsing();
   if (inRefusedTemplate()) return;
   if (currentTemplate == nullptr) throw TypeException("Location or edge outside of a template");
   closeScopesTo(templateMark + 1);
@@ -160,8 +155,7 @@ void SystemBuilder::procEdgeBegin(const char* from, const char* to, bool control
 }
 
 void SystemBuilder::procEdgeEnd(const char*, const char*) {
-  closeQuantifierScopes();
-  if (!inText()) closeUnfinished();
+  closeLeftovers();
   closeEdge();
 }
 

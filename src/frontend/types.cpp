@@ -1,5 +1,7 @@
 #include "frontend/symbols.h"
 
+#include "frontend/refcount.h"
+
 #include <cassert>
 #include <climits>
 
@@ -68,35 +70,18 @@ const type_t type_t::COST(&predefined[19].node, nullptr);
 const type_t type_t::RATE(&predefined[20].node, nullptr);
 const type_t type_t::SCALAR(&predefined[21].node, nullptr);
 
-type_t::type_t(type_data* node) noexcept : data(node) {
-  if (data) ++data->count;
-}
-
-type_t::type_t(const type_t& other) noexcept : data(other.data) {
-  if (data) ++data->count;
-}
+type_t::type_t(type_data* node) noexcept : data(node) { refcount::retain(data); }
+type_t::type_t(const type_t& other) noexcept : data(other.data) { refcount::retain(data); }
+type_t::~type_t() { refcount::release(data); }
 
 type_t& type_t::operator=(const type_t& other) noexcept {
-  if (other.data) ++other.data->count;
-  type_data* old = data;
-  data = other.data;
-  if (old && --old->count == 0) delete old;
+  refcount::assign(data, other.data);
   return *this;
 }
 
 type_t& type_t::operator=(type_t&& other) noexcept {
-  if (this != &other) {
-    type_data* old = data;
-    data = other.data;
-    other.data = nullptr;
-    if (old && --old->count == 0) delete old;
-  }
+  refcount::moveAssign(data, other.data);
   return *this;
-}
-
-type_t::~type_t() {
-  // Members release in reverse order: range, size, frame, sub.
-  if (data && --data->count == 0) delete data;
 }
 
 type_t type_t::getBase() const {
@@ -134,8 +119,8 @@ bool type_t::hasPrefix(int32_t bits) const {
 
 type_t type_t::setPrefix(bool flag, int32_t bits) const {
   assert(data);
-  type_data* copy = new type_data{0,           data->prefix, data->base,  data->sub,
-                                  data->frame, data->size,   data->lower, data->upper};
+  type_data* copy = new type_data(*data);
+  copy->count = 0; // counted by the handle made below
   copy->prefix = flag ? (copy->prefix | bits) : (copy->prefix & ~bits);
   return type_t(copy);
 }

@@ -66,11 +66,10 @@ private:
   Observer* observer;
 };
 
-/// Hands every item to all its sinks, in the order of connection, also after
-/// a rejection. A sink that rejects a state does not release it here: the
-/// sinks after it still receive the same state.
+/// The sink list that Repeater and While share: `connect` appends, the
+/// derived stage's `put` walks the sinks in the order of connection.
 template <class T>
-class Repeater : public Filter<T, T> {
+class FanOut : public Filter<T, T> {
 public:
   /// Appends `out` to the sinks.
   void connect(Sink<T>* out) override {
@@ -80,39 +79,35 @@ public:
   /// Forgets every sink.
   void clear() { outputs.clear(); }
 
+protected:
+  std::vector<Sink<T>*> outputs;
+};
+
+/// Hands every item to all its sinks, in the order of connection, also after
+/// a rejection. A sink that rejects a state does not release it here: the
+/// sinks after it still receive the same state.
+template <class T>
+class Repeater : public FanOut<T> {
+public:
   /// True only when every sink accepted the item (true with no sinks).
   bool put(T* item) override {
     bool all = true;
-    for (Sink<T>* out : outputs) all = out->put(item) && all;
+    for (Sink<T>* out : this->outputs) all = out->put(item) && all;
     return all;
   }
-
-private:
-  std::vector<Sink<T>*> outputs;
 };
 
 /// Hands an item to its sinks in the order of connection and stops at the
 /// first that rejects it.
 template <class T>
-class While : public Filter<T, T> {
+class While : public FanOut<T> {
 public:
-  /// Appends `out` to the sinks.
-  void connect(Sink<T>* out) override {
-    assert(out);
-    outputs.push_back(out);
-  }
-  /// Forgets every sink.
-  void clear() { outputs.clear(); }
-
   /// True when every sink accepted the item (true with no sinks).
   bool put(T* item) override {
-    for (Sink<T>* out : outputs)
+    for (Sink<T>* out : this->outputs)
       if (!out->put(item)) return false;
     return true;
   }
-
-private:
-  std::vector<Sink<T>*> outputs;
 };
 
 /// A sink that answers each item with a function object: a plain function,

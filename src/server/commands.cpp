@@ -1,11 +1,9 @@
 #include "server/commands.h"
 
-#include <cassert>
-#include <cstring>
-
 #include "server/model_commands.h"
 #include "server/options.h"
 #include "server/version.h"
+#include "server/word_table.h"
 
 namespace {
 
@@ -22,11 +20,5 @@ const CommandEntry commandTable[] = {
 } // namespace
 
 const CommandEntry* lookupCommand(const char* word, std::size_t length) {
-  assert(word != nullptr || length == 0);
-  for (const CommandEntry& entry : commandTable) {
-    if (std::strlen(entry.word) == length &&
-        std::memcmp(entry.word, word, length) == 0)
-      return &entry;
-  }
-  return nullptr;
+  return findByName(commandTable, &CommandEntry::word, word, length);
 }

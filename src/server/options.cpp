@@ -2,13 +2,13 @@
 
 #include <cassert>
 #include <cctype>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
 #include "base/exceptions.h"
 #include "server/protocol.h"
 #include "server/state.h"
+#include "server/word_table.h"
 
 ServerOptions serverOptions;
 int32_t zoneFormat = 1;
@@ -83,13 +83,7 @@ const char optionsInfo[] =
 } // namespace
 
 const OptionEntry* lookupOption(const char* key, std::size_t length) {
-  assert(key != nullptr || length == 0);
-  for (const OptionEntry& entry : optionTable) {
-    if (std::strlen(entry.key) == length &&
-        std::memcmp(entry.key, key, length) == 0)
-      return &entry;
-  }
-  return nullptr;
+  return findByName(optionTable, &OptionEntry::key, key, length);
 }
 
 int32_t readInt(const char* text) {

@@ -23,7 +23,7 @@ void TypeChecker::checkFunctionCall(expression_t call) {
   } else if (m > n) {
     for (uint32_t i = n + 1; i <= m; ++i) handleError(call[i], "Too many arguments");
   } else {
-    Interpreter interpreter(system->getConstantValuation());
+    const Interpreter& interpreter = constants();
     for (uint32_t j = 0; j < n; ++j) {
       checkArgument(interpreter, parameters[int32_t(j)].getType(), call[j + 1]);
     }
@@ -31,12 +31,6 @@ void TypeChecker::checkFunctionCall(expression_t call) {
 }
 
 namespace {
-
-bool sameRangeBounds(const type_t& a, const type_t& b) {
-  const auto ra = a.getRange();
-  const auto rb = b.getRange();
-  return sameBound(ra.first, rb.first) && sameBound(ra.second, rb.second);
-}
 
 // The check of an integer argument against a parameter with a range.
 // Returns the message, or null when the argument fits.
@@ -71,7 +65,7 @@ const char* checkIntegerRange(const Interpreter& interpreter, const type_t& para
   } catch (const InterpreterException&) {
     // Not constant: a reference must at least be declared with the same
     // bounds; a value is accepted.
-    if (reference && !sameRangeBounds(parameter, argumentType)) {
+    if (reference && !sameRange(parameter, argumentType)) {
       return "Range of argument does not match range of formal parameter";
     }
   }
@@ -80,7 +74,8 @@ const char* checkIntegerRange(const Interpreter& interpreter, const type_t& para
 
 } // namespace
 
-void TypeChecker::checkArgument(Interpreter& interpreter, type_t parameter, expression_t argument) {
+void TypeChecker::checkArgument(const Interpreter& interpreter, type_t parameter,
+                                expression_t argument) {
   // The flags belong to the parameter as declared, before any array level
   // is stripped.
   const bool reference = parameter.hasPrefix(prefix::REFERENCE);
@@ -111,7 +106,7 @@ void TypeChecker::checkArgument(Interpreter& interpreter, type_t parameter, expr
     const type_t sp = p.getArraySize();
     const type_t sa = a.getArraySize();
     const bool sizesMatch = hasBase(sp, type_t::INT) && hasBase(sa, type_t::INT)
-                                ? sameRangeBounds(sp, sa)
+                                ? sameRange(sp, sa)
                                 : isIntegralType(sa) && isIntegralType(sp) && sa == sp;
     if (!sizesMatch) {
       handleError(argument, "Incompatible type");

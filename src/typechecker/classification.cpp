@@ -59,13 +59,13 @@ bool sameBound(const expression_t& a, const expression_t& b) {
   return a.equal(b);
 }
 
-namespace {
-
 bool sameRange(const type_t& a, const type_t& b) {
-  auto ra = a.getRange();
-  auto rb = b.getRange();
+  const auto ra = a.getRange();
+  const auto rb = b.getRange();
   return sameBound(ra.first, rb.first) && sameBound(ra.second, rb.second);
 }
+
+namespace {
 
 type_t stripArrays(type_t t) {
   while (hasBase(t, type_t::ARRAY)) t = t.getSub();

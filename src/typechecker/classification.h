@@ -88,6 +88,11 @@ type_t typeOfBinaryNonValue(const expression_t& left, int32_t op, const expressi
 /// present on one side only counts as different.
 bool sameBound(const expression_t& a, const expression_t& b);
 
+/// Whether two types with ranges (integers, scalar sets, array sizes) have
+/// bounds that are equal as expressions (`sameBound`), compared lower with
+/// lower and upper with upper.
+bool sameRange(const type_t& a, const type_t& b);
+
 /// The parts of a location invariant: its plain part and its rate
 /// conditions x' == e. Lives for one location check.
 struct InvariantParts {

@@ -12,6 +12,7 @@ void TypeChecker::visitVariable(variable_t& variable) {
   const type_t type = variable.symbol.getType();
   if (!type.empty() && type.hasPrefix(prefix::CONSTANT)) {
     system->getConstantValuation()[variable.symbol] = variable.initialiser;
+    constantInterpreter.reset(); // it read the initialiser as written
   }
 }
 

@@ -143,7 +143,7 @@ private:
       // A constant index is checked against the bounds; anything that does
       // not evaluate is accepted as it is.
       try {
-        Interpreter interpreter(checker.getSystem().getConstantValuation());
+        const Interpreter& interpreter = checker.constants();
         const int32_t value = interpreter.evaluateInt(e[1]);
         const auto bounds = size.getRange();
         const int32_t lower = interpreter.evaluateInt(bounds.first);

@@ -57,7 +57,7 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
     }
     int64_t count = 0;
     try {
-      Interpreter interpreter(system->getConstantValuation());
+      const Interpreter& interpreter = constants();
       const auto bounds = size.getRange();
       const int32_t lower = interpreter.evaluateInt(bounds.first);
       const int32_t upper = interpreter.evaluateInt(bounds.second);
@@ -96,7 +96,7 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
     if (bounds.first.empty()) return initialiser;
     bool outside = false;
     try {
-      Interpreter interpreter(system->getConstantValuation());
+      const Interpreter& interpreter = constants();
       const int32_t value = interpreter.evaluateInt(initialiser);
       outside = !interpreter.evaluateRange(bounds).contains(value);
     } catch (const InterpreterException&) {

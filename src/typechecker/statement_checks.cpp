@@ -3,8 +3,6 @@
 
 #include "typechecker/typechecker.h"
 
-#include "frontend/interpreter.h"
-
 #include <initializer_list>
 #include <vector>
 
@@ -90,17 +88,20 @@ private:
   std::set<symbol_t>& changes;
 };
 
-/// Hands the initialiser of every local variable of a statement tree, in
-/// nested blocks too, to another visitor's `visitExpression`. The walk of
-/// an ExpressionVisitor reaches only the expressions of statements, but a
-/// local may be initialised with a side effect or from a global, and both
-/// belong to the function's change and read sets.
-class LocalInitialiserWalk : public ExpressionVisitor {
+/// One walk of a function body that hands every expression to each of the
+/// collectors: those of its statements, and the initialiser of every local
+/// variable, in nested blocks too. A collector's own walk reaches only the
+/// expressions of statements, but a local may be initialised with a side
+/// effect or from a global, and both belong to the function's change and
+/// read sets.
+class FunctionEffectWalk : public ExpressionVisitor {
 public:
-  explicit LocalInitialiserWalk(ExpressionVisitor& collector) : collector(collector) {}
+  explicit FunctionEffectWalk(std::initializer_list<ExpressionVisitor*> collectors)
+      : collectors(collectors) {}
 
-  // The expressions of statements are the collector's own walk.
-  void visitExpression(expression_t) override {}
+  void visitExpression(expression_t e) override {
+    for (ExpressionVisitor* collector : collectors) collector->visitExpression(e);
+  }
 
   int32_t visitBlockStatement(BlockStatement& block) override {
     const frame_t locals = block.getFrame();
@@ -108,14 +109,14 @@ public:
       // Parameters and type names carry no record; locals a variable_t.
       const auto* variable = static_cast<const variable_t*>(locals[i].getData());
       if (variable != nullptr && !variable->initialiser.empty()) {
-        collector.visitExpression(variable->initialiser);
+        visitExpression(variable->initialiser);
       }
     }
     return ExpressionVisitor::visitBlockStatement(block);
   }
 
 private:
-  ExpressionVisitor& collector;
+  std::vector<ExpressionVisitor*> collectors;
 };
 
 } // namespace
@@ -134,12 +135,8 @@ void TypeChecker::collectFunctionEffects(function_t& function) {
   CollectChangesVisitor changes(function.changes);
   TargetStorageCollector targets(function.changes);
   CollectDependenciesVisitor depends(function.depends);
-  for (ExpressionVisitor* collector :
-       std::initializer_list<ExpressionVisitor*>{&changes, &targets, &depends}) {
-    function.body->accept(*collector);
-    LocalInitialiserWalk initialisers(*collector);
-    function.body->accept(initialisers);
-  }
+  FunctionEffectWalk walk{&changes, &targets, &depends};
+  function.body->accept(walk);
 }
 
 void TypeChecker::checkFunctionExpression(expression_t e) {
@@ -159,8 +156,6 @@ void TypeChecker::checkFunctionPart(const expression_t& e) {
 void TypeChecker::checkConditionPart(const expression_t& e) {
   if (checkExpression(e) && !e.empty()) checkCondition(e);
 }
-
-int32_t TypeChecker::visitEmptyStatement(EmptyStatement&) { return 0; }
 
 int32_t TypeChecker::visitExprStatement(ExprStatement& stat) {
   checkFunctionPart(stat.expr);
@@ -223,10 +218,6 @@ int32_t TypeChecker::visitCaseStatement(CaseStatement& stat) {
   return visitBlockStatement(stat);
 }
 
-int32_t TypeChecker::visitDefaultStatement(DefaultStatement& stat) {
-  return visitBlockStatement(stat);
-}
-
 int32_t TypeChecker::visitIfStatement(IfStatement& stat) {
   checkConditionPart(stat.cond);
   stat.trueCase->accept(*this);
@@ -234,17 +225,12 @@ int32_t TypeChecker::visitIfStatement(IfStatement& stat) {
   return 0;
 }
 
-int32_t TypeChecker::visitBreakStatement(BreakStatement&) { return 0; }
-
-int32_t TypeChecker::visitContinueStatement(ContinueStatement&) { return 0; }
-
 int32_t TypeChecker::visitReturnStatement(ReturnStatement& stat) {
   // A function with a result may return without a value.
   if (stat.value.empty() || currentFunction == nullptr) return 0;
   checkExpression(stat.value);
   const type_t result = currentFunction->symbol.getType().getSub();
-  Interpreter interpreter(system->getConstantValuation());
-  checkArgument(interpreter, result, stat.value);
+  checkArgument(constants(), result, stat.value);
   return 0;
 }
 

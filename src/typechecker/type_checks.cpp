@@ -4,7 +4,6 @@
 
 #include "frontend/interpreter.h"
 
-#include <optional>
 #include <set>
 
 namespace ZOLT {
@@ -49,28 +48,14 @@ bool TypeChecker::checkConstantIntegerExpression(expression_t e) {
 // level names the previous one twice, would be walked once per path through
 // the chain: 2^n times for n levels, with the same diagnostics each time.
 // The fields of such a record are the same symbols on every path, so the walk
-// remembers the fields it has checked. The interpreter (a copy of the
-// constant valuation) is made once per walk: nothing changes the valuation
-// while a type is checked.
-struct TypeChecker::TypeWalk {
-  explicit TypeWalk(const Interpreter::valuation_t& valuation) : valuation(valuation) {}
-
-  const Interpreter& interpreter() {
-    if (!made) made.emplace(valuation);
-    return *made;
-  }
-
-  const Interpreter::valuation_t& valuation;
-  std::optional<Interpreter> made;
-  std::set<symbol_t> checkedFields;
-};
-
+// remembers the fields it has checked.
 void TypeChecker::checkType(type_t type, bool inRecord) {
-  TypeWalk walk(system->getConstantValuation());
-  checkTypeIn(walk, type, inRecord);
+  std::set<symbol_t> checkedFields;
+  checkTypeIn(checkedFields, type, inRecord);
 }
 
-void TypeChecker::checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord) {
+void TypeChecker::checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& type,
+                              bool inRecord) {
   if (type.empty()) return;
   const type_t base = type.getBase();
   if (base == type_t::INT || base == type_t::SCALAR) {
@@ -79,7 +64,7 @@ void TypeChecker::checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord)
     if (!checkConstantIntegerExpression(range.first)) return;
     if (!checkConstantIntegerExpression(range.second)) return;
     expression_t failedAt;
-    switch (evaluateBounds(walk.interpreter(), range, failedAt)) {
+    switch (evaluateBounds(constants(), range, failedAt)) {
     case Bounds::Reversed:
       handleError(range.second, "Invalid integer range");
       break;
@@ -92,13 +77,13 @@ void TypeChecker::checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord)
     }
   } else if (base == type_t::ARRAY) {
     const type_t size = type.getArraySize();
-    checkTypeIn(walk, size, false);
-    checkTypeIn(walk, type.getSub(), inRecord);
+    checkTypeIn(checkedFields, size, false);
+    checkTypeIn(checkedFields, type.getSub(), inRecord);
     if (size.empty() || !isIntegralType(size)) return;
     const auto range = size.getRange();
     if (range.first.empty()) return;
     expression_t failedAt;
-    switch (evaluateBounds(walk.interpreter(), range, failedAt)) {
+    switch (evaluateBounds(constants(), range, failedAt)) {
     case Bounds::Reversed:
       handleError(range.second, "Invalid array size");
       break;
@@ -113,7 +98,7 @@ void TypeChecker::checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord)
     if (fields.empty()) return;
     for (int32_t i = 0; i < fields.getSize(); ++i) {
       const symbol_t field = fields[i];
-      if (walk.checkedFields.insert(field).second) checkTypeIn(walk, field.getType(), true);
+      if (checkedFields.insert(field).second) checkTypeIn(checkedFields, field.getType(), true);
     }
   }
 }

@@ -19,6 +19,11 @@ TypeChecker::TypeChecker(TimedAutomataSystem* system, ErrorHandler* handler)
 
 TypeChecker::~TypeChecker() = default;
 
+const Interpreter& TypeChecker::constants() {
+  if (!constantInterpreter) constantInterpreter.emplace(system->getConstantValuation());
+  return *constantInterpreter;
+}
+
 void TypeChecker::checkStandaloneExpression(expression_t e) { checkExpression(e); }
 
 bool TypeChecker::isSideEffectFree(const expression_t& e) const {

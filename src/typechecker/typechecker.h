@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,7 +62,7 @@ private:
 /// Ownership: the system and the handler are borrowed and must outlive the
 /// checker; the handler may be null, and then every check runs and nothing
 /// is recorded. Single-threaded.
-class TypeChecker : public ContextVisitor, public StatementVisitor {
+class TypeChecker : public ContextVisitor, public AbstractStatementVisitor {
 public:
   /// Collects the persistent variables of the whole system (so the system
   /// must be complete), then checks the system's before-update and
@@ -112,6 +113,14 @@ public:
 
   TimedAutomataSystem& getSystem() const { return *system; }
 
+  /// An interpreter over the system's constant valuation, owned by the
+  /// checker and valid until the checker next rewrites a constant. One
+  /// interpreter serves the whole check, so each named constant is
+  /// evaluated once; it is made anew after `visitVariable` rewrites a
+  /// constant's initialiser (nothing else changes the valuation of a
+  /// complete system).
+  const Interpreter& constants();
+
   // ---- Types -------------------------------------------------------------
 
   /// Checks the ranges and array sizes in `type`, recursively: each range
@@ -144,11 +153,12 @@ public:
   /// other for values), array sizes must be equal, integer ranges must
   /// fit (a constant argument's values and a constant reference's variable
   /// lie wholly in the parameter's range; a by-value variable shares a
-  /// value with it; a reference has the same range), records and scalars must be of the same declaration, channels of
-  /// a rank at least the parameter's. At most one message, at the
-  /// argument. `interpreter` evaluates ranges and constant arguments.
+  /// value with it; a reference has the same range), records and scalars
+  /// must be of the same declaration, channels of a rank at least the
+  /// parameter's. At most one message, at the argument. `interpreter`
+  /// evaluates ranges and constant arguments.
   /// Expects: the argument was checked.
-  void checkArgument(Interpreter& interpreter, type_t parameter, expression_t argument);
+  void checkArgument(const Interpreter& interpreter, type_t parameter, expression_t argument);
 
   /// Rank of a channel type: 0 urgent, else 1 broadcast, else 2 plain.
   static int32_t channelKind(const type_t& channel);
@@ -207,7 +217,8 @@ public:
   void visitFunction(function_t& function) override;
   void visitProgressMeasure(progress_t& progress) override;
 
-  int32_t visitEmptyStatement(EmptyStatement& stat) override;
+  // Empty, break, continue and default statements keep the inherited walk:
+  // they hold no expression of their own.
   int32_t visitExprStatement(ExprStatement& stat) override;
   int32_t visitForStatement(ForStatement& stat) override;
   int32_t visitIterationStatement(IterationStatement& stat) override;
@@ -216,10 +227,7 @@ public:
   int32_t visitBlockStatement(BlockStatement& stat) override;
   int32_t visitSwitchStatement(SwitchStatement& stat) override;
   int32_t visitCaseStatement(CaseStatement& stat) override;
-  int32_t visitDefaultStatement(DefaultStatement& stat) override;
   int32_t visitIfStatement(IfStatement& stat) override;
-  int32_t visitBreakStatement(BreakStatement& stat) override;
-  int32_t visitContinueStatement(ContinueStatement& stat) override;
   int32_t visitReturnStatement(ReturnStatement& stat) override;
 
 private:
@@ -232,16 +240,15 @@ private:
   void matchInitialiser(variable_t& variable);
   /// The change and read sets of a function, filled from its body.
   void collectFunctionEffects(function_t& function);
-  /// What one `checkType` call shares across its walk (type_checks.cpp).
-  struct TypeWalk;
-  /// `checkType` within `walk`: a record field already checked in this walk
-  /// is skipped, so each declared field is checked once however many paths
-  /// lead to it.
-  void checkTypeIn(TypeWalk& walk, const type_t& type, bool inRecord);
+  /// `checkType` within one walk: a record field already in `checkedFields`
+  /// is skipped and each field checked is added, so each declared field is
+  /// checked once however many paths lead to it.
+  void checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& type, bool inRecord);
 
   TimedAutomataSystem* system;
   PersistentVariables persistentVariables;
   function_t* currentFunction = nullptr; // the body being checked; null outside
+  std::optional<Interpreter> constantInterpreter; // made by constants()
 };
 
 } // namespace ZOLT

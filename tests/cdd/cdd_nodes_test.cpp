@@ -296,10 +296,7 @@ TEST_F(CddNodes, DeepDereferenceOutgrowsTheWorkStack) {
   EXPECT_GT(cdd_state.stackSize, 2);
   EXPECT_EQ(0, cdd_state.stackTop);
   // Every node built was either released or never referenced: none is live.
-  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
-    if (table(n)) {
-      EXPECT_EQ(0, table(n)->liveNodes) << n << " pairs";
-    }
+  EXPECT_EQ(0, live_difference_nodes());
 }
 
 }  // namespace

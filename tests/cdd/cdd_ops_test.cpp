@@ -141,6 +141,7 @@ TEST_F(CddOps, ExistsOverBooleanLevels) {
   EXPECT_EQ(cdd_ite(y, disjunction(g, h), h), q.edge());
   marks[size_t(v + 1)] = 1;
   EXPECT_EQ(disjunction(g, h).edge(), cdd_exists(a, marks.data(), nullptr));
+  EXPECT_EQ(0, cdd_state.stackTop);  // every pair list it built was popped
 }
 
 TEST_F(CddOps, RenameSwapsClocksAndLevels) {

@@ -123,6 +123,15 @@ inline std::vector<int32_t> box_zone(std::mt19937& rng, int dim, int max) {
   return z;
 }
 
+/// Live nodes (referenced, not permanent or dead) over every difference-node
+/// table in use.
+inline int live_difference_nodes() {
+  int live = 0;
+  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
+    if (const NodeTable* t = cdd_state.diffTables[n]) live += t->liveNodes;
+  return live;
+}
+
 /// The initial zone: every clock >= 0.
 inline std::vector<int32_t> init_zone(int dim) {
   std::vector<int32_t> z(size_t(dim * dim));

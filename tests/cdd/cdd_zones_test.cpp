@@ -8,6 +8,38 @@ namespace {
 
 class CddZones : public CddFixture {};
 
+// Takes zones out of r until it is FALSE, as the deadlock computation does.
+// Every zone must be closed, lie inside what is left, overlap no earlier zone
+// and leave exactly the rest; the grid points it takes are marked in
+// `covered`. With `mayEndEmpty`, an empty zone may end the drain when nothing
+// of r lies at non-negative clock values (no zone can hold the rest).
+void drain(cdd r, int clocks, const std::vector<Point>& points, std::vector<char>& covered,
+           bool mayEndEmpty) {
+  int steps = 0;
+  while (r != cdd_false()) {
+    ASSERT_LT(++steps, 500) << "drain does not end";
+    std::vector<int32_t> zone(size_t(clocks * clocks));
+    cdd rest = cdd_remove_dbm(r, zone.data(), clocks);
+    if (mayEndEmpty && dbm_is_empty(zone.data(), clocks)) {
+      ASSERT_EQ(cdd_false(), rest.edge());
+      for (const Point& p : points) ASSERT_FALSE(eval(r, p));
+      return;
+    }
+    ASSERT_FALSE(dbm_is_empty(zone.data(), clocks));
+    ASSERT_TRUE(dbm_is_closed(zone.data(), clocks));
+    for (size_t k = 0; k < points.size(); ++k) {
+      bool inz = in_zone(zone, clocks, points[k]);
+      if (inz) {
+        ASSERT_TRUE(eval(r, points[k]));
+        ASSERT_FALSE(covered[k]) << "zones overlap";
+        covered[k] = 1;
+      }
+      ASSERT_EQ(eval(r, points[k]) && !inz, eval(rest, points[k]));
+    }
+    r = cdd_reduce(rest);
+  }
+}
+
 TEST_F(CddZones, InitialZoneIsTheConjunctionOfNonNegativeClocks) {
   for (int dim = 1; dim <= clocks; ++dim) {
     std::vector<int32_t> z = init_zone(dim);
@@ -52,9 +84,7 @@ TEST_F(CddZones, ApplyTerminalCasesBuildNoNode) {
   std::mt19937 rng(3);
   std::vector<int32_t> z = random_zone(rng, clocks, 4);
   cdd a(z.data(), clocks);
-  int live = 0;
-  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
-    if (cdd_state.diffTables[n]) live += cdd_state.diffTables[n]->liveNodes;
+  int live = live_difference_nodes();
   EXPECT_EQ(cdd_false(), cdd_apply(a, cdd_not(a), cddop_and));
   EXPECT_EQ(cdd_false(), cdd_apply(a, a, cddop_xor));
   EXPECT_EQ(cdd_true(), cdd_apply(a, cdd_not(a), cddop_xor));
@@ -64,10 +94,7 @@ TEST_F(CddZones, ApplyTerminalCasesBuildNoNode) {
   EXPECT_EQ(cdd_false(), cdd_apply(cdd_false(), a, cddop_and));
   EXPECT_EQ(cdd_not(a), cdd_apply(cdd_true(), a, cddop_xor));
   EXPECT_EQ(a.edge(), cdd_apply(a, cdd_false(), cddop_xor));
-  int after = 0;
-  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
-    if (cdd_state.diffTables[n]) after += cdd_state.diffTables[n]->liveNodes;
-  EXPECT_EQ(live, after);
+  EXPECT_EQ(live, live_difference_nodes());
 }
 
 TEST_F(CddZones, ApplyAgreesWithThePointsForAndAndXor) {
@@ -143,33 +170,12 @@ TEST_F(CddZones, SubtractReduceAndDrainAgreeWithThePoints) {
     for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(bool(expected[k]), eval(r, points[k]));
 
     std::vector<char> covered(points.size(), 0);
-    int steps = 0;
-    while (r != cdd_false()) {
-      ASSERT_LT(++steps, 500) << "drain does not end";
-      std::vector<int32_t> zone(size_t(clocks * clocks));
-      cdd rest = cdd_remove_dbm(r, zone.data(), clocks);
-      ASSERT_FALSE(dbm_is_empty(zone.data(), clocks));
-      ASSERT_TRUE(dbm_is_closed(zone.data(), clocks));
-      for (size_t k = 0; k < points.size(); ++k) {
-        bool inz = in_zone(zone, clocks, points[k]);
-        // The zone lies inside what is left, apart from what was taken.
-        if (inz) {
-          ASSERT_TRUE(eval(r, points[k]));
-          ASSERT_FALSE(covered[k]) << "zones overlap";
-          covered[k] = 1;
-        }
-        ASSERT_EQ(eval(r, points[k]) && !inz, eval(rest, points[k]));
-      }
-      r = cdd_reduce(rest);
-    }
+    ASSERT_NO_FATAL_FAILURE(drain(r, clocks, points, covered, false)) << "round " << round;
     for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(expected[k], covered[k]) << "round " << round;
   }
   // Every intermediate result went into a handle and out again: no node is
   // left live.
-  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
-    if (NodeTable* t = cdd_state.diffTables[n]) {
-      EXPECT_EQ(0, t->liveNodes) << n << " pairs";
-    }
+  EXPECT_EQ(0, live_difference_nodes());
 }
 
 // A drain that starts from TRUE: what is left after the first zones holds
@@ -195,35 +201,10 @@ TEST_F(CddZones, DrainStartingFromTrueEnds) {
       for (const auto& z : zones) in = in && !in_zone(z, clocks, p);
       expected.push_back(in);
     }
-    int steps = 0;
-    while (r != cdd_false()) {
-      ASSERT_LT(++steps, 500) << "drain does not end, round " << round;
-      std::vector<int32_t> zone(size_t(clocks * clocks));
-      cdd rest = cdd_remove_dbm(r, zone.data(), clocks);
-      if (dbm_is_empty(zone.data(), clocks)) {
-        // Nothing of r lies at non-negative clock values: no zone to give.
-        ASSERT_EQ(cdd_false(), rest.edge());
-        for (const Point& p : points) ASSERT_FALSE(eval(r, p));
-        break;
-      }
-      ASSERT_TRUE(dbm_is_closed(zone.data(), clocks));
-      for (size_t k = 0; k < points.size(); ++k) {
-        bool inz = in_zone(zone, clocks, points[k]);
-        if (inz) {
-          ASSERT_TRUE(eval(r, points[k]));
-          ASSERT_FALSE(covered[k]) << "zones overlap";
-          covered[k] = 1;
-        }
-        ASSERT_EQ(eval(r, points[k]) && !inz, eval(rest, points[k]));
-      }
-      r = cdd_reduce(rest);
-    }
+    ASSERT_NO_FATAL_FAILURE(drain(r, clocks, points, covered, true)) << "round " << round;
     for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(expected[k], covered[k]) << "round " << round;
   }
-  for (int n = 2; n <= cdd_state.maxPairsInUse; ++n)
-    if (NodeTable* t = cdd_state.diffTables[n]) {
-      EXPECT_EQ(0, t->liveNodes) << n << " pairs";
-    }
+  EXPECT_EQ(0, live_difference_nodes());
   // Only negative values: FALSE at once, with the empty mark.
   cdd negative = cdd_apply(cdd_upper(1, 0, dbm_strict(0)), cdd_upper(2, 0, dbm_weak(3)), cddop_and);
   std::vector<int32_t> zone(size_t(clocks * clocks));

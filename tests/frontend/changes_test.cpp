@@ -3,14 +3,16 @@
 
 #include "frontend/statement.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
+using namespace ZOLT::testing;
 
-const position_t P{1, 1, 1, 2};
 using Set = std::set<symbol_t>;
 
 class Changes : public ::testing::Test {
@@ -34,14 +36,6 @@ protected:
     notFunction = globals.frame.addSymbol("v", type_t::INT, &someRecord);
   }
 
-  expression_t id(const symbol_t& sym) { return expression_t::createIdentifier(P, sym); }
-  static expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
-  static expression_t bin(int32_t kind, expression_t l, expression_t r) {
-    return expression_t::createBinary(P, kind, l, r, type_t::INT);
-  }
-  static expression_t un(int32_t kind, expression_t e) {
-    return expression_t::createUnary(P, kind, e, type_t::INT);
-  }
   expression_t field(const symbol_t& rec, int32_t k) {
     return expression_t::createDot(P, id(rec), k, type_t::INT);
   }

@@ -52,8 +52,8 @@ TEST(ParseEntry, GuardResumesAtTheClosingParenthesis) {
             (Calls{"syntax error, unexpected ')'@1.5-1.6", "expression expected@1.5-1.6"}));
   EXPECT_EQ(run.calls(),
             (Calls{"exprId(x)", "exprFalse()", "exprId(y)", "exprBinary(10)", "procGuard()"}));
-  EXPECT_EQ(describe(run.builder.positionOf("exprFalse()")), "1.1-1.6");
-  EXPECT_EQ(describe(run.builder.positionOf("procGuard()")), "1.1-1.11");
+  EXPECT_EQ(run.spanOf("exprFalse()"), "1.1-1.6");
+  EXPECT_EQ(run.spanOf("procGuard()"), "1.1-1.11");
 }
 
 TEST(ParseEntry, DeclarationsResumeAfterTheNextSemicolon) {
@@ -84,7 +84,7 @@ TEST(ParseEntry, ErrorPositionsAcrossLines) {
       run.diagnostics(),
       (Calls{"syntax error, unexpected T_ID, expecting ';' or ','@3.9-3.10",
              "syntax error, unexpected ']'@4.8-4.9", "constant expression expected@4.8-4.9"}));
-  EXPECT_EQ(describe(run.builder.positionOf("declVar(w,1,0)")), "4.6-4.9");
+  EXPECT_EQ(run.spanOf("declVar(w,1,0)"), "4.6-4.9");
 }
 
 TEST(ParseEntry, SynchronisationWithoutDirectionFails) {

@@ -131,18 +131,18 @@ TEST(ExpressionGrammar, CallsAndQuantifiers) {
 TEST(ExpressionGrammar, Spans) {
   ParseRun run;
   parseModel(run, "a imply f(1, 2)", part::EXPRESSION);
-  EXPECT_EQ(describe(run.builder.positionOf("exprUnary(30)")), "1.1-1.2");
-  EXPECT_EQ(describe(run.builder.positionOf("exprBinary(11)")), "1.8-1.8");
-  EXPECT_EQ(describe(run.builder.positionOf("exprCallBegin()")), "1.9-1.11");
-  EXPECT_EQ(describe(run.builder.positionOf("exprArg(1)")), "1.14-1.15");
-  EXPECT_EQ(describe(run.builder.positionOf("exprCallEnd(2)")), "1.9-1.16");
+  EXPECT_EQ(run.spanOf("exprUnary(30)"), "1.1-1.2");
+  EXPECT_EQ(run.spanOf("exprBinary(11)"), "1.8-1.8");
+  EXPECT_EQ(run.spanOf("exprCallBegin()"), "1.9-1.11");
+  EXPECT_EQ(run.spanOf("exprArg(1)"), "1.14-1.15");
+  EXPECT_EQ(run.spanOf("exprCallEnd(2)"), "1.9-1.16");
 
   ParseRun quantified;
   parseModel(quantified, "forall (i : int) x\n  + 1", part::EXPRESSION);
-  EXPECT_EQ(describe(quantified.builder.positionOf("typeName(0,int,0)")), "1.13-1.16");
-  EXPECT_EQ(describe(quantified.builder.positionOf("exprForAllBegin(i)")), "1.1-1.17");
-  EXPECT_EQ(describe(quantified.builder.positionOf("exprBinary(0)")), "1.18-2.6");
-  EXPECT_EQ(describe(quantified.builder.positionOf("exprForAllEnd(i)")), "1.18-2.6");
+  EXPECT_EQ(quantified.spanOf("typeName(0,int,0)"), "1.13-1.16");
+  EXPECT_EQ(quantified.spanOf("exprForAllBegin(i)"), "1.1-1.17");
+  EXPECT_EQ(quantified.spanOf("exprBinary(0)"), "1.18-2.6");
+  EXPECT_EQ(quantified.spanOf("exprForAllEnd(i)"), "1.18-2.6");
 }
 
 TEST(ExpressionGrammar, ErrorProductions) {
@@ -238,13 +238,13 @@ TEST(StatementGrammar, SpansAndErrors) {
              "}",
              part::DECLARATIONS);
   EXPECT_TRUE(run.messages().empty());
-  EXPECT_EQ(describe(run.builder.positionOf("whileBegin()")), "2.3-2.10");
-  EXPECT_EQ(describe(run.builder.positionOf("blockBegin()")), "2.13-2.14");
-  EXPECT_EQ(describe(run.builder.positionOf("blockEnd()")), "2.14-2.14");
-  EXPECT_EQ(describe(run.builder.positionOf("whileEnd()")), "2.10-2.11");
-  EXPECT_EQ(describe(run.builder.positionOf("ifElse()")), "3.12-3.16");
-  EXPECT_EQ(describe(run.builder.positionOf("ifEnd(1)")), "3.16-3.16");
-  EXPECT_EQ(describe(run.builder.positionOf("declFuncEnd()")), "4.1-4.2");
+  EXPECT_EQ(run.spanOf("whileBegin()"), "2.3-2.10");
+  EXPECT_EQ(run.spanOf("blockBegin()"), "2.13-2.14");
+  EXPECT_EQ(run.spanOf("blockEnd()"), "2.14-2.14");
+  EXPECT_EQ(run.spanOf("whileEnd()"), "2.10-2.11");
+  EXPECT_EQ(run.spanOf("ifElse()"), "3.12-3.16");
+  EXPECT_EQ(run.spanOf("ifEnd(1)"), "3.16-3.16");
+  EXPECT_EQ(run.spanOf("declFuncEnd()"), "4.1-4.2");
 
   // A loop head with an error: the body still makes its callbacks, the
   // loop none of its own beyond what was reduced before the error.

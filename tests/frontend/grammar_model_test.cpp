@@ -102,9 +102,9 @@ TEST(ModelGrammar, VariableDeclarations) {
 TEST(ModelGrammar, DeclarationSpans) {
   ParseRun run;
   parseModel(run, "int x;\n  const bool b = 1;", part::DECLARATIONS);
-  EXPECT_EQ(describe(run.builder.positionOf("typeName(0,int,0)")), "1.1-1.4");
-  EXPECT_EQ(describe(run.builder.positionOf("typeName(1,bool,0)")), "2.3-2.13");
-  EXPECT_EQ(describe(run.builder.positionOf("declVar(b,0,1)")), "2.14-2.19");
+  EXPECT_EQ(run.spanOf("typeName(0,int,0)"), "1.1-1.4");
+  EXPECT_EQ(run.spanOf("typeName(1,bool,0)"), "2.3-2.13");
+  EXPECT_EQ(run.spanOf("declVar(b,0,1)"), "2.14-2.19");
   // The end of the second declaration: from its type to the ";".
   EXPECT_EQ(describe(run.builder.log.back().position), "2.3-2.20");
 }
@@ -218,15 +218,15 @@ TEST(ModelGrammar, TemplateSpans) {
              "}",
              part::DECLARATIONS);
   EXPECT_TRUE(run.messages().empty());
-  EXPECT_EQ(describe(run.builder.positionOf("procBegin(P,0,0)")), "1.1-1.12");
-  EXPECT_EQ(describe(run.builder.positionOf("procState(b,0)")), "2.12-2.13");
-  EXPECT_EQ(describe(run.builder.positionOf("procStateInit(a)")), "3.3-3.10");
-  EXPECT_EQ(describe(run.builder.positionOf("procEdgeBegin(a,b,1)")), "4.9-4.15");
-  EXPECT_EQ(describe(run.builder.positionOf("procGuard()")), "4.24-4.25");
+  EXPECT_EQ(run.spanOf("procBegin(P,0,0)"), "1.1-1.12");
+  EXPECT_EQ(run.spanOf("procState(b,0)"), "2.12-2.13");
+  EXPECT_EQ(run.spanOf("procStateInit(a)"), "3.3-3.10");
+  EXPECT_EQ(run.spanOf("procEdgeBegin(a,b,1)"), "4.9-4.15");
+  EXPECT_EQ(run.spanOf("procGuard()"), "4.24-4.25");
   // From the source to the end of the (here: missing) synchronisation.
-  EXPECT_EQ(describe(run.builder.positionOf("procEdgeEnd(a,b)")), "4.9-4.26");
-  EXPECT_EQ(describe(run.builder.positionOf("procEdgeBegin(a,a,1)")), "5.5-5.9");
-  EXPECT_EQ(describe(run.builder.positionOf("procEnd()")), "1.14-5.14");
+  EXPECT_EQ(run.spanOf("procEdgeEnd(a,b)"), "4.9-4.26");
+  EXPECT_EQ(run.spanOf("procEdgeBegin(a,a,1)"), "5.5-5.9");
+  EXPECT_EQ(run.spanOf("procEnd()"), "1.14-5.14");
 }
 
 TEST(ModelGrammar, TemplateErrors) {
@@ -343,9 +343,9 @@ TEST(ModelGrammar, InstantiationAndSystem) {
 TEST(ModelGrammar, InstantiationSpans) {
   ParseRun run;
   parseModel(run, "P1 = P(1);", part::INSTANTIATION);
-  EXPECT_EQ(describe(run.builder.positionOf("instantiationBegin(P1,P)")), "1.1-1.7");
-  EXPECT_EQ(describe(run.builder.positionOf("exprArg(0)")), "1.8-1.9");
-  EXPECT_EQ(describe(run.builder.positionOf("instantiationEnd(P1,P,1)")), "1.1-1.11");
+  EXPECT_EQ(run.spanOf("instantiationBegin(P1,P)"), "1.1-1.7");
+  EXPECT_EQ(run.spanOf("exprArg(0)"), "1.8-1.9");
+  EXPECT_EQ(run.spanOf("instantiationEnd(P1,P,1)"), "1.1-1.11");
 }
 
 TEST(ModelGrammar, PriorityCallbackThatThrowsIsReportedAtTheName) {

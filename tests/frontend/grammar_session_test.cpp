@@ -39,12 +39,32 @@ public:
 void expectReady() {
   EXPECT_EQ(parseContext.builder, nullptr);
   EXPECT_EQ(parseContext.errors, nullptr);
-  EXPECT_FALSE(parseContext.inParser);
+  EXPECT_FALSE(parsing());
   ParseRun run;
   parseModel(run, "x + 1", part::EXPRESSION);
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.calls(), (Strings{"exprId(x)", "exprNar(1)", "exprBinary(0)"}));
-  EXPECT_EQ(describe(run.builder.positionOf("exprId(x)")), "1.1-1.2");
+  EXPECT_EQ(run.spanOf("exprId(x)"), "1.1-1.2");
+}
+
+// Builders tell callbacks of a parsed text from their driver's own calls by
+// asking whether a parse runs.
+TEST(ParseSession, ParsingHoldsExactlyWhileAParseRuns) {
+  struct Observer : public ExpressionsOnly {
+    std::vector<bool> during;
+    void exprNar(int32_t) override { during.push_back(parsing()); }
+    void property(int32_t, int32_t) override { during.push_back(parsing()); }
+  };
+  Observer builder;
+  ErrorHandler errors;
+  EXPECT_FALSE(parsing());
+  EXPECT_EQ(parseModelText("1 + 2", &builder, &errors, true, part::EXPRESSION), 0);
+  EXPECT_EQ(builder.during, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(parsing());
+  EXPECT_EQ(parsePropertyText("E<> 3", &builder, &errors), 0);
+  EXPECT_EQ(builder.during, (std::vector<bool>{true, true, true, true}));
+  EXPECT_FALSE(errors.hasErrors());
+  EXPECT_FALSE(parsing());
 }
 
 TEST(ParseSession, NotSupportedCallbackLeavesTheEntryPoint) {
@@ -209,7 +229,7 @@ TEST(ParseSession, EachParseStartsAtTheFirstPosition) {
   EXPECT_EQ(first.result, -1);
   ParseRun second;
   parseModel(second, "b", part::EXPRESSION);
-  EXPECT_EQ(describe(second.builder.positionOf("exprId(b)")), "1.1-1.2");
+  EXPECT_EQ(second.spanOf("exprId(b)"), "1.1-1.2");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #define ZARVIK_TESTS_FRONTEND_GRAMMAR_SUPPORT_H
 
 // Running texts through the parse entry points with a recording builder and
-// reading what came out.
+// reading what came out; the diagnostic texts serve every parsing test.
 
 #include "frontend/errorhandler.h"
 #include "frontend/parser.h"
@@ -23,6 +23,20 @@ inline std::string describe(const diagnostic_t& d) {
   return out.str();
 }
 
+/// The messages of the errors in `errors`, without positions.
+inline std::vector<std::string> messagesOf(const ErrorHandler& errors) {
+  std::vector<std::string> out;
+  for (const diagnostic_t& d : errors.getErrors()) out.push_back(d.message);
+  return out;
+}
+
+/// The errors in `errors` as "message@F.C-L.E".
+inline std::vector<std::string> diagnosticsOf(const ErrorHandler& errors) {
+  std::vector<std::string> out;
+  for (const diagnostic_t& d : errors.getErrors()) out.push_back(describe(d));
+  return out;
+}
+
 inline std::string describe(const position_t& p) {
   std::ostringstream out;
   out << p.first_line << '.' << p.first_column << '-' << p.last_line << '.' << p.last_column;
@@ -37,23 +51,11 @@ struct ParseRun {
 
   std::vector<std::string> calls() const { return builder.calls(); }
 
-  /// The error messages without positions.
-  std::vector<std::string> messages() const {
-    std::vector<std::string> result;
-    for (const diagnostic_t& d : errors.getErrors()) {
-      result.push_back(d.message);
-    }
-    return result;
-  }
+  /// The span of the first callback logged as `call`, as "F.C-L.E".
+  std::string spanOf(const std::string& call) const { return describe(builder.positionOf(call)); }
 
-  /// The errors as "message@F.C-L.E".
-  std::vector<std::string> diagnostics() const {
-    std::vector<std::string> result;
-    for (const diagnostic_t& d : errors.getErrors()) {
-      result.push_back(describe(d));
-    }
-    return result;
-  }
+  std::vector<std::string> messages() const { return messagesOf(errors); }
+  std::vector<std::string> diagnostics() const { return diagnosticsOf(errors); }
 };
 
 /// Parses `text` as `part` of a model.

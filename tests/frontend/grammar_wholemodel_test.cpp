@@ -106,8 +106,8 @@ TEST(WholeModel, NewSyntax) {
                             "process(Q)",
                             "modelEnd()"};
   EXPECT_EQ(run.calls(), expected);
-  EXPECT_EQ(describe(run.builder.positionOf("modelEnd()")), "1.1-12.14");
-  EXPECT_EQ(describe(run.builder.positionOf("procEnd()")), "2.26-8.26");
+  EXPECT_EQ(run.spanOf("modelEnd()"), "1.1-12.14");
+  EXPECT_EQ(run.spanOf("procEnd()"), "2.26-8.26");
 }
 
 TEST(WholeModel, NewSyntaxWithFunctionsPrioritiesAndProgress) {

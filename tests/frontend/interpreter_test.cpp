@@ -3,6 +3,8 @@
 
 #include "frontend/interpreter.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,16 +15,8 @@ namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
+using namespace ZOLT::testing;
 
-const position_t P{1, 1, 1, 2};
-
-expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
-expression_t bin(int32_t kind, expression_t l, expression_t r) {
-  return expression_t::createBinary(P, kind, l, r, type_t::INT);
-}
-expression_t un(int32_t kind, expression_t e) {
-  return expression_t::createUnary(P, kind, e, type_t::INT);
-}
 expression_t list(std::vector<expression_t> elements) {
   return expression_t::createNary(P, LIST, elements, type_t());
 }
@@ -32,7 +26,6 @@ struct InterpreterTest : ::testing::Test {
   frame_t frame = frame_t::createFrame();
   Interpreter::valuation_t valuation;
 
-  expression_t id(const symbol_t& s) { return expression_t::createIdentifier(P, s); }
   symbol_t constant(const char* name, type_t type, expression_t value) {
     symbol_t s = frame.addSymbol(name, type);
     valuation[s] = value;

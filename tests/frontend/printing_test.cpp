@@ -3,6 +3,8 @@
 
 #include "frontend/expression.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,8 +14,7 @@ namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
-
-const position_t P{1, 1, 1, 2};
+using namespace ZOLT::testing;
 
 class Printing : public ::testing::Test {
 protected:
@@ -39,14 +40,6 @@ protected:
     proc = frame.addSymbol("P", type_t::createProcess(fields));
   }
 
-  static expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
-  expression_t id(const symbol_t& sym) const { return expression_t::createIdentifier(P, sym); }
-  static expression_t bin(int32_t kind, expression_t l, expression_t r) {
-    return expression_t::createBinary(P, kind, l, r, type_t::INT);
-  }
-  static expression_t un(int32_t kind, expression_t o) {
-    return expression_t::createUnary(P, kind, o, type_t::INT);
-  }
   static expression_t iff(expression_t c, expression_t t, expression_t e) {
     return expression_t::createTernary(P, INLINEIF, c, t, e, type_t::INT);
   }

@@ -3,6 +3,8 @@
 
 #include "frontend/statement.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,13 +15,7 @@ namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
-
-const position_t P{1, 1, 1, 2};
-
-expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
-expression_t bin(int32_t kind, expression_t l, expression_t r) {
-  return expression_t::createBinary(P, kind, l, r, type_t::INT);
-}
+using namespace ZOLT::testing;
 
 // Names the operation each statement's accept calls.
 class NamingVisitor : public StatementVisitor {

@@ -20,12 +20,6 @@ using namespace ZOLT;
 using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
-std::vector<std::string> locationNames(const template_t& t) {
-  std::vector<std::string> out;
-  for (const location_t& l : t.locations) out.push_back(l.symbol.getName());
-  return out;
-}
-
 // A document with global declarations `globals` and one or two templates
 // whose inner XML is given.
 std::string document(const std::string& globals, const std::string& first,

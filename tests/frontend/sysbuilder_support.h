@@ -9,40 +9,31 @@
 #include "frontend/parser.h"
 #include "frontend/system.h"
 #include "frontend/systembuilder.h"
+#include "frontend/grammar_support.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace ZOLT {
 namespace buildertest {
 
-/// "message@F.C-L.E".
-inline std::string describe(const diagnostic_t& d) {
-  std::ostringstream out;
-  out << d.message << '@' << d.position.first_line << '.' << d.position.first_column << '-'
-      << d.position.last_line << '.' << d.position.last_column;
-  return out.str();
-}
-
-inline std::vector<std::string> messagesOf(const ErrorHandler& errors) {
-  std::vector<std::string> out;
-  for (const diagnostic_t& d : errors.getErrors()) out.push_back(d.message);
-  return out;
-}
-
-inline std::vector<std::string> diagnosticsOf(const ErrorHandler& errors) {
-  std::vector<std::string> out;
-  for (const diagnostic_t& d : errors.getErrors()) out.push_back(describe(d));
-  return out;
-}
+using testing::describe;
+using testing::diagnosticsOf;
+using testing::messagesOf;
 
 inline std::vector<std::string> namesOf(const frame_t& frame) {
   std::vector<std::string> out;
   for (int32_t k = 0; !frame.empty() && k < frame.getSize(); ++k) out.push_back(frame[k].getName());
+  return out;
+}
+
+/// The names of the locations of `t`, in order.
+inline std::vector<std::string> locationNames(const template_t& t) {
+  std::vector<std::string> out;
+  for (const location_t& l : t.locations) out.push_back(l.symbol.getName());
   return out;
 }
 

@@ -15,12 +15,6 @@ using namespace ZOLT;
 using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
-std::vector<std::string> locationNames(const template_t& t) {
-  std::vector<std::string> out;
-  for (const location_t& l : t.locations) out.push_back(l.symbol.getName());
-  return out;
-}
-
 const edge_t& edgeAt(const template_t& t, size_t k) {
   auto it = t.edges.begin();
   std::advance(it, k);

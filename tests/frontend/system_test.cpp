@@ -3,6 +3,8 @@
 
 #include "frontend/system.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,10 +14,7 @@ namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
-
-const position_t P{1, 1, 1, 2};
-
-expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
+using namespace ZOLT::testing;
 
 std::vector<std::string> names(const frame_t& frame) {
   std::vector<std::string> out;

@@ -3,6 +3,8 @@
 
 #include "frontend/expression.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,8 +13,8 @@ namespace {
 
 using namespace ZOLT;
 using namespace ZOLT::Constants;
-
-const position_t P{1, 1, 1, 2};
+using ZOLT::testing::num;
+using ZOLT::testing::P;
 
 struct Names {
   frame_t frame = frame_t::createFrame();
@@ -34,8 +36,7 @@ struct Names {
   expression_t id(const symbol_t& sym) const { return expression_t::createIdentifier(P, sym); }
 };
 
-expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
-
+// Operators of type UNKNOWN here: the clone test gives its original a type.
 expression_t bin(int32_t kind, expression_t l, expression_t r) {
   return expression_t::createBinary(P, kind, l, r, type_t::UNKNOWN);
 }
@@ -195,6 +196,22 @@ TEST(Expression, HandlesShareTheNode) {
   slot[0] = num(7); // replacing a child through the slot is seen by every sharer
   expression_t sharer = slot;
   EXPECT_EQ(7, sharer[0].getValue());
+}
+
+TEST(Expression, AssigningAChildOverItsOnlyParentKeepsTheChild) {
+  // The handle holds the only reference to the parent, and the child lives
+  // in the parent's slot: the child must be taken before the parent goes.
+  expression_t e = bin(PLUS, bin(MULT, num(3), num(4)), num(2));
+  e = e[0];
+  ASSERT_EQ(MULT, e.getKind());
+  EXPECT_EQ("3 * 4", e.toString());
+  e = std::move(e[1]);
+  EXPECT_EQ(4, e.getValue());
+
+  expression_t& alias = e; // moving a handle onto itself keeps the node
+  e = std::move(alias);
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(4, e.getValue());
 }
 
 // A left-associative chain of `terms` terms: ((x + 1) + 1) + ...

@@ -3,6 +3,8 @@
 #include "frontend/constants.h"
 #include "frontend/symbols.h"
 
+#include "frontend/expression_support.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,10 +15,7 @@
 namespace {
 
 using namespace ZOLT;
-
-const position_t P{1, 1, 1, 2};
-
-expression_t num(int32_t v) { return expression_t::createConstant(P, v); }
+using namespace ZOLT::testing;
 
 const std::vector<type_t>& predefinedTypes() {
   static const std::vector<type_t> all = {
@@ -292,6 +291,31 @@ TEST(Handles, TypesAndFramesLiveAsLongAsAHandle) {
   EXPECT_EQ("struct { int f; }", other.toString());
   other = other; // self-assignment
   EXPECT_EQ(type_t::RECORD, other.getBase());
+}
+
+TEST(Handles, MovingAHandleOntoItselfKeepsTheNode) {
+  frame_t frame = frame_t::createFrame();
+  symbol_t symbol = frame.addSymbol("x", type_t::createInteger(num(0), num(1)));
+  type_t type = symbol.getType();
+  frame_t& frameAlias = frame;
+  symbol_t& symbolAlias = symbol;
+  type_t& typeAlias = type;
+  frame = std::move(frameAlias);
+  symbol = std::move(symbolAlias);
+  type = std::move(typeAlias);
+  ASSERT_FALSE(frame.empty());
+  ASSERT_FALSE(symbol.empty());
+  ASSERT_FALSE(type.empty());
+  EXPECT_EQ(symbol, frame[0]);
+  EXPECT_EQ("x", symbol.getName());
+  EXPECT_EQ(type_t::INT, type.getBase());
+
+  // Moving into another handle leaves the source empty and releases the
+  // target's old node.
+  type_t target = type_t::createRecord(frame);
+  target = std::move(type);
+  EXPECT_TRUE(type.empty());
+  EXPECT_EQ(type_t::INT, target.getBase());
 }
 
 } // namespace

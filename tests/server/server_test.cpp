@@ -13,6 +13,7 @@
 #include "server/options.h"
 #include "server/state.h"
 #include "server/version.h"
+#include "server/word_table.h"
 
 namespace {
 
@@ -146,10 +147,8 @@ const CommandEntry* probeLookup(const char* word, std::size_t length) {
                                         {"input", 91, inputError},
                                         {"memory", 92, outOfMemory},
                                         {"reach", 93, reach}};
-  for (const CommandEntry& e : probes)
-    if (std::strlen(e.word) == length && !std::memcmp(e.word, word, length))
-      return &e;
-  return lookupCommand(word, length);
+  const CommandEntry* probe = findByName(probes, &CommandEntry::word, word, length);
+  return probe ? probe : lookupCommand(word, length);
 }
 
 struct Session {

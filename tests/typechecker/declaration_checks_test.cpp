@@ -13,20 +13,8 @@ using DeclarationChecks = XmlModel;
 
 const std::string kDecl = "/nta/declaration|";
 
-void runTable(const std::vector<ModelCase>& table) {
-  for (const ModelCase& row : table) {
-    TimedAutomataSystem system;
-    ErrorHandler errors;
-    const std::string xml =
-        document(row.text, templ("P", "", "", location(0, "A")), "", "system P;");
-    EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errors, &system, true), 0) << row.text;
-    EXPECT_EQ(describe(errors.getErrors()), row.expected) << row.text;
-    EXPECT_TRUE(errors.getWarnings().empty()) << row.text;
-  }
-}
-
 TEST_F(DeclarationChecks, RangesAndArraySizes) {
-  runTable({
+  expectDeclarationDiagnostics({
       {"int[5,2] v;", {kDecl + "1:7-1:8|Invalid integer range"}},
       // The size type of an empty array is int[0,-1]: both errors at the size.
       {"int a[0];", {kDecl + "1:7-1:8|Invalid integer range", kDecl + "1:7-1:8|Invalid array size"}},
@@ -43,7 +31,7 @@ TEST_F(DeclarationChecks, RangesAndArraySizes) {
 }
 
 TEST_F(DeclarationChecks, ArrayAndScalarInitialisers) {
-  runTable({
+  expectDeclarationDiagnostics({
       {"int a[3] = {1, 2, 3};", {}},
       {"int a[3] = {1, 2};", {kDecl + "1:12-1:18|Missing fields in initialiser"}},
       {"int a[3] = {1, 2, 3, 4};", {kDecl + "1:12-1:24|Excess elements in array initialiser"}},
@@ -67,7 +55,7 @@ TEST_F(DeclarationChecks, ArrayAndScalarInitialisers) {
 TEST_F(DeclarationChecks, RecordInitialisers) {
   const std::string rec = "struct { int a; int b; } s = ";
   // rec is 29 characters: the initialiser starts in column 30.
-  runTable({
+  expectDeclarationDiagnostics({
       {rec + "{b: 2, a: 1};", {}},
       {rec + "{1, 2};", {}},
       {rec + "{1};", {kDecl + "1:30-1:33|Incomplete initialiser"}},
@@ -102,6 +90,16 @@ TEST_F(DeclarationChecks, ConstantsAreRecordedInTheirCheckedForm) {
   EXPECT_EQ(valuation.count(global("plain")), 0u);
   // The initialiser of a variable is typed as well.
   EXPECT_EQ(globalVariable("plain").initialiser.getType(), type_t::INT);
+}
+
+TEST_F(DeclarationChecks, LaterDeclarationsEvaluateConstantsInTheirCheckedForm) {
+  // "early" makes the checker evaluate before S is rewritten into field
+  // order; as written, S.a would be the first value, 5, and v fit.
+  expectDeclarationDiagnostics({
+      {"int[0,3] early = 2; const struct { int a; int b; } S = {b: 5, a: 1}; "
+       "int[0,S.a] v = 3;",
+       {kDecl + "1:85-1:86|Initialiser is out of range"}},
+  });
 }
 
 TEST_F(DeclarationChecks, TemplateParametersAndLocalDeclarations) {

@@ -52,14 +52,7 @@ TEST_F(StatementChecks, BodiesOfGlobalFunctions) {
       {"void f() { i = forall (k : int[0,2]) a[k] > 0; }", {}},
       {"void f() { i = a[3]; }", {kDecl + "2:18-2:19|Array index out of range"}},
   };
-  for (const ModelCase& row : table) {
-    TimedAutomataSystem sys;
-    ErrorHandler errs;
-    const std::string xml =
-        document(kGlobals + row.text, templ("P", "", "", location(0, "A")), "", "system P;");
-    EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true), 0) << row.text;
-    EXPECT_EQ(describe(errs.getErrors()), row.expected) << row.text;
-  }
+  expectDeclarationDiagnostics(table, kGlobals);
 }
 
 TEST_F(StatementChecks, BodiesOfTemplateFunctionsReportUnderTheirTemplate) {

@@ -151,6 +151,23 @@ struct ModelCase {
   std::vector<std::string> expected;
 };
 
+/// Loads, for each row, a document whose global declarations are `prefix`
+/// followed by the row's text, with one parameterless template P (one
+/// location) and process P, into a fresh system; expects the load to
+/// succeed with exactly the row's errors, in order, and no warning.
+inline void expectDeclarationDiagnostics(const std::vector<ModelCase>& table,
+                                         const std::string& prefix = "") {
+  for (const ModelCase& row : table) {
+    TimedAutomataSystem system;
+    ErrorHandler errors;
+    const std::string xml =
+        document(prefix + row.text, templ("P", "", "", location(0, "A")), "", "system P;");
+    EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errors, &system, true), 0) << row.text;
+    EXPECT_EQ(describe(errors.getErrors()), row.expected) << row.text;
+    EXPECT_TRUE(errors.getWarnings().empty()) << row.text;
+  }
+}
+
 } // namespace testing
 } // namespace ZOLT
 

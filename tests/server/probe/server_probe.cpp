@@ -10,13 +10,13 @@
 // Every other word goes to the server's own table.
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
 
 #include "base/exceptions.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "server/word_table.h"
 
 namespace {
 
@@ -37,11 +37,8 @@ const CommandEntry probes[] = {{"fail-bug", 100, failBug},
                                {"fail-memory", 102, failMemory}};
 
 const CommandEntry* probeLookup(const char* word, std::size_t length) {
-  for (const CommandEntry& entry : probes)
-    if (std::strlen(entry.word) == length &&
-        std::memcmp(entry.word, word, length) == 0)
-      return &entry;
-  return lookupCommand(word, length);
+  const CommandEntry* probe = findByName(probes, &CommandEntry::word, word, length);
+  return probe ? probe : lookupCommand(word, length);
 }
 
 } // namespace
