@@ -26,7 +26,8 @@ std::vector<std::vector<int32_t>> make_zones(int dim, int count, unsigned seed) 
     }
     if (ok && dim > 2)
       ok = dbm_constrain_one(z.data(), uint32_t(dim), 1, 2, dbm_strict(int(rng() % 10) - 5));
-    if (ok) zones.push_back(z);
+    if (ok)
+      zones.push_back(z);
   }
   return zones;
 }
@@ -41,7 +42,7 @@ struct Package {
   ~Package() { cdd_done(); }
 };
 
-void BM_FromDbm(benchmark::State& state) {
+void BM_FromDbm(benchmark::State &state) {
   int dim = int(state.range(0));
   Package package(dim);
   auto zones = make_zones(dim, 64, 1);
@@ -55,14 +56,14 @@ void BM_FromDbm(benchmark::State& state) {
 BENCHMARK(BM_FromDbm)->Arg(3)->Arg(6)->Arg(10);
 
 // The union of n zones, built one conjunction of complements at a time.
-void BM_UnionOfZones(benchmark::State& state) {
+void BM_UnionOfZones(benchmark::State &state) {
   int dim = int(state.range(0)), n = int(state.range(1));
   Package package(dim);
   auto zones = make_zones(dim, n, 2);
   int nodes = 0;
   for (auto _ : state) {
     cdd outside = cdd_true();
-    for (const auto& z : zones) {
+    for (const auto &z : zones) {
       cdd d(z.data(), dim);
       outside = cdd_apply(outside, cdd_not(d), cddop_and);
     }
@@ -73,7 +74,7 @@ void BM_UnionOfZones(benchmark::State& state) {
 BENCHMARK(BM_UnionOfZones)->Args({3, 16})->Args({4, 16})->Args({4, 64})->Args({6, 32});
 
 // A zone minus n zones, reduced, then taken apart zone by zone.
-void BM_SubtractAndDrain(benchmark::State& state) {
+void BM_SubtractAndDrain(benchmark::State &state) {
   int dim = int(state.range(0)), n = int(state.range(1));
   Package package(dim);
   auto zones = make_zones(dim, n, 3);
@@ -82,7 +83,7 @@ void BM_SubtractAndDrain(benchmark::State& state) {
   int pieces = 0;
   for (auto _ : state) {
     cdd r(start.data(), dim);
-    for (const auto& z : zones) {
+    for (const auto &z : zones) {
       cdd d(z.data(), dim);
       r = cdd_apply(r, cdd_not(d), cddop_and);
     }
@@ -98,4 +99,4 @@ void BM_SubtractAndDrain(benchmark::State& state) {
 }
 BENCHMARK(BM_SubtractAndDrain)->Args({3, 8})->Args({3, 32})->Args({4, 16});
 
-}  // namespace
+} // namespace

@@ -15,14 +15,14 @@ constexpr uint64_t POOL_BYTES = 4ull * DataAllocator::POOL_WORDS;
 } // namespace
 
 DataAllocator::DataAllocator()
-    : freeHeads(INITIAL_TABLE_SIZE), pools(new Pool),
-      bump(pools->storage), poolEnd(pools->storage + POOL_WORDS) {
+    : freeHeads(INITIAL_TABLE_SIZE), pools(new Pool), bump(pools->storage),
+      poolEnd(pools->storage + POOL_WORDS) {
   pools->next = nullptr;
 }
 
 DataAllocator::~DataAllocator() {
   while (pools) {
-    Pool* older = pools->next;
+    Pool *older = pools->next;
     delete pools;
     pools = older;
   }
@@ -30,30 +30,33 @@ DataAllocator::~DataAllocator() {
 
 uint32_t DataAllocator::getPoolCount() const {
   uint32_t n = 0;
-  for (const Pool* p = pools; p; p = p->next) ++n;
+  for (const Pool *p = pools; p; p = p->next)
+    ++n;
   return n;
 }
 
-void DataAllocator::pushFree(uint32_t* block, uint32_t words) {
-  if (words >= freeHeads.size()) freeHeads.resize(size_t(words) + 8);
+void DataAllocator::pushFree(uint32_t *block, uint32_t words) {
+  if (words >= freeHeads.size())
+    freeHeads.resize(size_t(words) + 8);
   freeHeads[words].push_back(block);
 }
 
-uint32_t* DataAllocator::allocate(uint32_t words) {
-  if (words == 0) return nullptr;
+uint32_t *DataAllocator::allocate(uint32_t words) {
+  if (words == 0)
+    return nullptr;
   assert(words <= POOL_WORDS && "block larger than a pool");
   if (words < freeHeads.size() && !freeHeads[words].empty()) {
-    uint32_t* block = freeHeads[words].back();
+    uint32_t *block = freeHeads[words].back();
     freeHeads[words].pop_back();
     return block;
   }
   if (words <= static_cast<uint32_t>(poolEnd - bump)) {
-    uint32_t* block = bump;
+    uint32_t *block = bump;
     bump += words;
     return block;
   }
   // The new pool comes first: if it cannot be had, nothing has changed.
-  Pool* pool = new Pool;
+  Pool *pool = new Pool;
   pool->next = pools;
   uint32_t rest = static_cast<uint32_t>(poolEnd - bump);
   if (rest >= 1) {
@@ -70,8 +73,9 @@ uint32_t* DataAllocator::allocate(uint32_t words) {
   return pool->storage;
 }
 
-void DataAllocator::deallocate(uint32_t* block, uint32_t words) {
-  if (words == 0) return;
+void DataAllocator::deallocate(uint32_t *block, uint32_t words) {
+  if (words == 0)
+    return;
   assert(block);
   if (block + words == bump) {
     bump = block;
@@ -81,35 +85,38 @@ void DataAllocator::deallocate(uint32_t* block, uint32_t words) {
 }
 
 void DataAllocator::reset() {
-  Pool* older = pools->next;
+  Pool *older = pools->next;
   pools->next = nullptr;
   while (older) {
-    Pool* next = older->next;
+    Pool *next = older->next;
     delete older;
     older = next;
   }
   bump = pools->storage;
   poolEnd = pools->storage + POOL_WORDS;
-  for (auto& list : freeHeads) list.clear();
+  for (auto &list : freeHeads)
+    list.clear();
 }
 
-bool DataAllocator::check(const uint32_t* block, uint32_t words) const {
-  std::less_equal<const uint32_t*> le;
+bool DataAllocator::check(const uint32_t *block, uint32_t words) const {
+  std::less_equal<const uint32_t *> le;
   bool inside = false;
-  for (const Pool* p = pools; p && !inside; p = p->next) {
-    const uint32_t* end = p == pools ? bump : p->storage + POOL_WORDS;
+  for (const Pool *p = pools; p && !inside; p = p->next) {
+    const uint32_t *end = p == pools ? bump : p->storage + POOL_WORDS;
     inside = le(p->storage, block) && le(block + words, end);
   }
-  if (!inside) return false;
+  if (!inside)
+    return false;
   if (words < freeHeads.size()) {
-    const auto& list = freeHeads[words];
-    if (std::find(list.begin(), list.end(), block) != list.end()) return false;
+    const auto &list = freeHeads[words];
+    if (std::find(list.begin(), list.end(), block) != list.end())
+      return false;
   }
   return true;
 }
 
 namespace {
-void valueLine(std::ostream& out, const char* label, uint64_t bytes) {
+void valueLine(std::ostream &out, const char *label, uint64_t bytes) {
   out << label << ": " << bytes << "B";
   if (bytes > 1024) {
     out << "\t= ";
@@ -119,10 +126,11 @@ void valueLine(std::ostream& out, const char* label, uint64_t bytes) {
 }
 } // namespace
 
-void DataAllocator::printStats(std::ostream& out) const {
+void DataAllocator::printStats(std::ostream &out) const {
   uint64_t poolCount = getPoolCount();
   uint64_t freeWords = 0;
-  for (uint32_t w = 0; w < freeHeads.size(); ++w) freeWords += uint64_t(w) * freeHeads[w].size();
+  for (uint32_t w = 0; w < freeHeads.size(); ++w)
+    freeWords += uint64_t(w) * freeHeads[w].size();
   uint64_t total = poolCount * POOL_BYTES;
   uint64_t left = 4ull * static_cast<uint64_t>(poolEnd - bump);
 
@@ -133,25 +141,26 @@ void DataAllocator::printStats(std::ostream& out) const {
   valueLine(out, "Deallocated available    ", 4 * freeWords);
   out << "Details of deallocated memory:";
   for (uint32_t w = 0; w < freeHeads.size(); ++w) {
-    if (freeHeads[w].empty()) continue;
+    if (freeHeads[w].empty())
+      continue;
     out << " [" << w << "]=";
     printSize(out, 4ull * w * freeHeads[w].size());
   }
   out << "\n";
 }
 
-uint32_t* defaultAllocate(uint32_t words, void*) { return new uint32_t[words]; }
+uint32_t *defaultAllocate(uint32_t words, void *) { return new uint32_t[words]; }
 
-void defaultFree(uint32_t* block, uint32_t, void*) { delete[] block; }
+void defaultFree(uint32_t *block, uint32_t, void *) { delete[] block; }
 
-uint32_t* dataAllocatorAllocate(uint32_t words, void* allocator) {
+uint32_t *dataAllocatorAllocate(uint32_t words, void *allocator) {
   assert(allocator);
-  return static_cast<DataAllocator*>(allocator)->allocate(words);
+  return static_cast<DataAllocator *>(allocator)->allocate(words);
 }
 
-void dataAllocatorFree(uint32_t* block, uint32_t words, void* allocator) {
+void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator) {
   assert(allocator);
-  static_cast<DataAllocator*>(allocator)->deallocate(block, words);
+  static_cast<DataAllocator *>(allocator)->deallocate(block, words);
 }
 
 const AllocatorRecord defaultAllocatorRecord = {nullptr, defaultAllocate, defaultFree};

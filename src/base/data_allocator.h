@@ -35,8 +35,8 @@ public:
   DataAllocator();
   /// Frees every pool, whatever blocks are still out.
   ~DataAllocator();
-  DataAllocator(const DataAllocator&) = delete;
-  DataAllocator& operator=(const DataAllocator&) = delete;
+  DataAllocator(const DataAllocator &) = delete;
+  DataAllocator &operator=(const DataAllocator &) = delete;
 
   /// A block of `words` words, or null for 0 words. Reuses the newest free
   /// block of exactly that size, else cuts from the newest pool; when the
@@ -44,12 +44,12 @@ public:
   /// size and a new pool is started.
   /// Expects: words <= POOL_WORDS. Throws std::bad_alloc when a new pool
   /// cannot be allocated; the allocator is then unchanged.
-  uint32_t* allocate(uint32_t words);
+  uint32_t *allocate(uint32_t words);
 
   /// Gives back a block of `words` words; nothing for 0 words.
   /// Expects: `block` came from allocate(words) of this allocator and was not
   /// given back since.
-  void deallocate(uint32_t* block, uint32_t words);
+  void deallocate(uint32_t *block, uint32_t words);
 
   /// Keeps the newest pool, emptied; frees the others; empties every free
   /// list. Every block handed out before is invalid afterwards.
@@ -57,10 +57,10 @@ public:
 
   /// True when [block, block + words) lies inside a pool (below the cut point
   /// in the newest one) and is not on the free list of its size.
-  bool check(const uint32_t* block, uint32_t words) const;
+  bool check(const uint32_t *block, uint32_t words) const;
 
   /// Writes a report of pools, used and free memory to `out`.
-  void printStats(std::ostream& out) const;
+  void printStats(std::ostream &out) const;
 
   /// Number of free-list table entries (grows to w + 8 for a size w that
   /// does not fit).
@@ -72,37 +72,37 @@ public:
 
 private:
   struct Pool {
-    Pool* next;   // the next older pool
+    Pool *next; // the next older pool
     uint32_t storage[POOL_WORDS];
   };
 
-  void pushFree(uint32_t* block, uint32_t words);
+  void pushFree(uint32_t *block, uint32_t words);
 
-  std::vector<std::vector<uint32_t*>> freeHeads;   // free blocks by exact size
-  Pool* pools;       // newest first
-  uint32_t* bump;    // next free word of the newest pool
-  uint32_t* poolEnd; // end of the newest pool
+  std::vector<std::vector<uint32_t *>> freeHeads; // free blocks by exact size
+  Pool *pools;                                    // newest first
+  uint32_t *bump;                                 // next free word of the newest pool
+  uint32_t *poolEnd;                              // end of the newest pool
 };
 
 /// A pair of plain allocation callbacks with their context, through which the
 /// zone encoder gets its blocks.
 struct AllocatorRecord {
-  void* context;
+  void *context;
   /// A block of `words` words.
-  uint32_t* (*allocateBlock)(uint32_t words, void* context);
+  uint32_t *(*allocateBlock)(uint32_t words, void *context);
   /// Gives back a block of `words` words that allocateBlock returned.
-  void (*freeBlock)(uint32_t* block, uint32_t words, void* context);
+  void (*freeBlock)(uint32_t *block, uint32_t words, void *context);
 };
 
 /// new[] of `words` words; the context is ignored. Throws std::bad_alloc.
-uint32_t* defaultAllocate(uint32_t words, void* context);
+uint32_t *defaultAllocate(uint32_t words, void *context);
 /// delete[] of a block from defaultAllocate; nothing for null.
-void defaultFree(uint32_t* block, uint32_t words, void* context);
+void defaultFree(uint32_t *block, uint32_t words, void *context);
 
 /// DataAllocator::allocate of the allocator given as context.
-uint32_t* dataAllocatorAllocate(uint32_t words, void* allocator);
+uint32_t *dataAllocatorAllocate(uint32_t words, void *allocator);
 /// DataAllocator::deallocate of the allocator given as context.
-void dataAllocatorFree(uint32_t* block, uint32_t words, void* allocator);
+void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator);
 
 /// The process-wide record over the general allocator: null context,
 /// defaultAllocate and defaultFree.

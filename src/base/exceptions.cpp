@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#define ZARVIK_FORMATTED_EXCEPTION_CTOR(Name)                                 \
-  Name::Name(const char* format, ...) {                                       \
-    message[0] = '\0'; /* kept if formatting fails */                        \
-    va_list args;                                                             \
-    va_start(args, format);                                                   \
-    vsnprintf(message, sizeof message, format, args);                         \
-    va_end(args);                                                             \
+#define ZARVIK_FORMATTED_EXCEPTION_CTOR(Name)                                                      \
+  Name::Name(const char *format, ...) {                                                            \
+    message[0] = '\0'; /* kept if formatting fails */                                              \
+    va_list args;                                                                                  \
+    va_start(args, format);                                                                        \
+    vsnprintf(message, sizeof message, format, args);                                              \
+    va_end(args);                                                                                  \
   }
 
 ZARVIK_FORMATTED_EXCEPTION_CTOR(Bug)
@@ -20,7 +20,7 @@ ZARVIK_FORMATTED_EXCEPTION_CTOR(InvalidOptionsException)
 ZARVIK_FORMATTED_EXCEPTION_CTOR(RuntimeError)
 ZARVIK_FORMATTED_EXCEPTION_CTOR(CannotEvaluateExpression)
 
-InputError::InputError(const char* text) {
+InputError::InputError(const char *text) {
   strncpy(message, text ? text : "", sizeof message - 1);
   message[sizeof message - 1] = '\0';
 }

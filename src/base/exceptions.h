@@ -14,15 +14,14 @@
 //
 // No constructor throws.
 
-#define ZARVIK_FORMATTED_EXCEPTION(Name)                                      \
-  class Name : public std::exception {                                        \
-  public:                                                                     \
-    explicit Name(const char* format, ...)                                    \
-        __attribute__((format(printf, 2, 3)));                                \
-    const char* what() const noexcept override { return message; }           \
-                                                                              \
-  private:                                                                    \
-    char message[256];                                                        \
+#define ZARVIK_FORMATTED_EXCEPTION(Name)                                                           \
+  class Name : public std::exception {                                                             \
+  public:                                                                                          \
+    explicit Name(const char *format, ...) __attribute__((format(printf, 2, 3)));                  \
+    const char *what() const noexcept override { return message; }                                 \
+                                                                                                   \
+  private:                                                                                         \
+    char message[256];                                                                             \
   }
 
 /// An internal inconsistency ("Not implemented", "Invalid property type").
@@ -45,8 +44,8 @@ ZARVIK_FORMATTED_EXCEPTION(CannotEvaluateExpression);
 /// usually quotes what the client sent. At most 255 characters are kept.
 class InputError : public std::exception {
 public:
-  explicit InputError(const char* text);
-  const char* what() const noexcept override { return message; }
+  explicit InputError(const char *text);
+  const char *what() const noexcept override { return message; }
 
 private:
   char message[256];

@@ -10,7 +10,7 @@ namespace base {
 /// Callers derive their records from it (or place it first) and own them.
 /// Size records with sizeof: on a 64-bit host this header alone is 16 bytes.
 struct HashNode {
-  HashNode* next;
+  HashNode *next;
   uint32_t hash;
 };
 
@@ -18,8 +18,8 @@ struct HashNode {
 /// `back` points at whatever points at the node: the bucket slot, or the
 /// `next` field of the previous node.
 struct DoublyLinkedHashNode {
-  DoublyLinkedHashNode* next;
-  DoublyLinkedHashNode** back;
+  DoublyLinkedHashNode *next;
+  DoublyLinkedHashNode **back;
   uint32_t hash;
 };
 
@@ -35,27 +35,27 @@ public:
   /// Expects: 1 <= k <= 31.
   explicit IntrusiveHashTable(unsigned k = 12);
   ~IntrusiveHashTable();
-  IntrusiveHashTable(const IntrusiveHashTable&) = delete;
-  IntrusiveHashTable& operator=(const IntrusiveHashTable&) = delete;
+  IntrusiveHashTable(const IntrusiveHashTable &) = delete;
+  IntrusiveHashTable &operator=(const IntrusiveHashTable &) = delete;
 
   /// Pushes `node` at the front of its bucket's chain, then doubles the table
   /// when the count exceeds `getLimit()`.
   /// Expects: `node` not null, not in a table; its `hash` set.
-  void insert(HashNode* node);
+  void insert(HashNode *node);
 
   /// Unlinks `node`, decreases the count and clears `node->next`.
   /// Expects: `node` is in this table.
-  void remove(HashNode* node);
+  void remove(HashNode *node);
 
   /// The first node from `start` on along its chain whose hash equals `hash`,
   /// or null. Begin with `head(hash)`; go on with the result's `next`.
-  HashNode* findHash(uint32_t hash, HashNode* start);
-  const HashNode* findHash(uint32_t hash, const HashNode* start) const;
+  HashNode *findHash(uint32_t hash, HashNode *start);
+  const HashNode *findHash(uint32_t hash, const HashNode *start) const;
 
   /// Detaches and returns the whole chain of bucket `index` (null when it is
   /// empty); the count drops by the chain's length. The chain keeps its links.
   /// Expects: index < getBucketCount().
-  HashNode* takeBucket(uint32_t index);
+  HashNode *takeBucket(uint32_t index);
 
   /// Empties every bucket and sets the count to 0. Nodes are not touched.
   void clear();
@@ -63,7 +63,7 @@ public:
   /// The bucket of a hash: its top k bits.
   uint32_t bucketIndex(uint32_t hash) const { return hash >> shift; }
   /// The first node of the chain that holds `hash`'s bucket.
-  HashNode* head(uint32_t hash) const { return buckets[bucketIndex(hash)]; }
+  HashNode *head(uint32_t hash) const { return buckets[bucketIndex(hash)]; }
 
   uint32_t getBucketCount() const { return bucketCount; }
   uint32_t getLimit() const { return limit; }
@@ -73,7 +73,7 @@ public:
 private:
   void grow();
 
-  HashNode** buckets;
+  HashNode **buckets;
   uint32_t bucketCount;
   uint32_t limit;
   uint32_t shift;
@@ -86,11 +86,11 @@ private:
 /// are therefore reversed. The old array (from new[]) is deleted, `*buckets`
 /// points at the new one and `*mask` becomes 2 * mask + 1.
 /// Expects: mask + 1 is a power of two below 2^31.
-void growBucketsSingly(HashNode*** buckets, uint32_t* mask);
+void growBucketsSingly(HashNode ***buckets, uint32_t *mask);
 
 /// The same for doubly linked chains; also sets the `back` link of every
 /// moved node and of the node it displaced.
-void growBucketsDoubly(DoublyLinkedHashNode*** buckets, uint32_t* mask);
+void growBucketsDoubly(DoublyLinkedHashNode ***buckets, uint32_t *mask);
 
 } // namespace base
 

@@ -21,8 +21,8 @@ public:
   int32_t count = 0;
 
   Object() = default;
-  Object(const Object&) : count(0) {}            // a copy has its own holders
-  Object& operator=(const Object&) { return *this; }
+  Object(const Object &) : count(0) {} // a copy has its own holders
+  Object &operator=(const Object &) { return *this; }
   virtual ~Object() = default;
 
   /// Deletes the object through its virtual destructor.
@@ -32,7 +32,8 @@ public:
   /// Expects: count > 0.
   void release() {
     assert(count > 0);
-    if (--count == 0) destroy();
+    if (--count == 0)
+      destroy();
   }
 };
 

@@ -75,11 +75,11 @@ constexpr int32_t cdd_MINUS_INF = -0x7ffffffe;
 
 /// Error codes (negative), reported through `cdd_error`.
 enum {
-  cdd_ERR_MEMORY = -1,     ///< out of memory
-  cdd_ERR_DEAD = -4,       ///< dereference of a dead node
-  cdd_ERR_INIT = -5,       ///< already initialised
-  cdd_ERR_NULL = -18,      ///< null argument
-  cdd_ERR_CHILDREN = -21   ///< more pairs than maxChildren
+  cdd_ERR_MEMORY = -1,   ///< out of memory
+  cdd_ERR_DEAD = -4,     ///< dereference of a dead node
+  cdd_ERR_INIT = -5,     ///< already initialised
+  cdd_ERR_NULL = -18,    ///< null argument
+  cdd_ERR_CHILDREN = -21 ///< more pairs than maxChildren
 };
 
 /// Operations of `cdd_apply`.
@@ -106,26 +106,26 @@ int cdd_error(int code);
 
 /// Arguments of the collection report hook.
 struct cdd_gc_stat {
-  int nodes;       ///< total nodes of the table collected
-  int freenodes;   ///< its free nodes after the collection
-  long time;       ///< processor microseconds of this collection
-  long sumtime;    ///< of all collections so far
-  int num;         ///< collection number
+  int nodes;     ///< total nodes of the table collected
+  int freenodes; ///< its free nodes after the collection
+  long time;     ///< processor microseconds of this collection
+  long sumtime;  ///< of all collections so far
+  int num;       ///< collection number
 };
 
 /// Arguments of the rehash report hook.
 struct cdd_rehash_stat {
-  int level;       ///< level of the subtable
-  int buckets;     ///< new bucket count
-  int keys;        ///< entries
-  int maxkeys;     ///< new limit
-  int num;         ///< rehash number
-  long time;       ///< processor microseconds of this rehash
-  long sumtime;    ///< of all rehashes so far
+  int level;    ///< level of the subtable
+  int buckets;  ///< new bucket count
+  int keys;     ///< entries
+  int maxkeys;  ///< new limit
+  int num;      ///< rehash number
+  long time;    ///< processor microseconds of this rehash
+  long sumtime; ///< of all rehashes so far
 };
 
-typedef void (*cdd_gc_report_fn)(const cdd_gc_stat*);
-typedef void (*cdd_rehash_report_fn)(const cdd_rehash_stat*);
+typedef void (*cdd_gc_report_fn)(const cdd_gc_stat *);
+typedef void (*cdd_rehash_report_fn)(const cdd_rehash_stat *);
 typedef void (*cdd_pre_gc_fn)();
 
 /// Installs the hook called after every collection (null: none).
@@ -139,7 +139,7 @@ void cdd_set_rehash_report(cdd_rehash_report_fn hook);
 void cdd_set_pre_gc_hook(cdd_pre_gc_fn hook);
 
 /// "RV CDD package release 0.2", a static string.
-const char* cdd_version();
+const char *cdd_version();
 /// 2.
 int cdd_version_minor();
 
@@ -174,7 +174,7 @@ int cdd_add_bddvars(int n);
 int cdd_clock_count();
 
 /// The level table entry of a level (< `cdd_level_count`()).
-const LevelInfo* cdd_level_info(int level);
+const LevelInfo *cdd_level_info(int level);
 /// The number of levels.
 int cdd_level_count();
 
@@ -197,7 +197,7 @@ ddEdge cdd_make_bool_node(int level, ddEdge low, ddEdge high);
 /// a complemented first child is factored onto the result. More than
 /// maxChildren pairs: reports -21 and returns the null edge; a null child
 /// gives the null edge too. The pairs are copied.
-ddEdge cdd_make_node(int level, const ddPair* pairs, int n);
+ddEdge cdd_make_node(int level, const ddPair *pairs, int n);
 
 /// Adds one reference to the edge's node, reviving it first when it is dead.
 /// Nothing for the null edge or a permanent node.
@@ -212,7 +212,7 @@ int cdd_deref(ddEdge e);
 /// Revives a dead node found again: it counts as live, and every child gets
 /// back its reference (dead children are revived in turn). The node's own
 /// count is left to the caller. Nothing for a node that is not dead.
-void cdd_revive(ddNode* node);
+void cdd_revive(ddNode *node);
 
 /// Explicit collection: sweeps the caches, then collects every node table
 /// whose free nodes are at most 5 % of its total and whose dead nodes exceed
@@ -238,7 +238,7 @@ ddEdge cdd_apply_reduce(ddEdge a, ddEdge b, int op);
 /// The diagram of a closed zone of dimension dim (<= the clock count): the
 /// conjunction of the constraints of its minimal graph, x_i >= 0 included.
 /// FALSE for an empty zone.
-ddEdge cdd_from_dbm(const int32_t* dbm, int dim);
+ddEdge cdd_from_dbm(const int32_t *dbm, int dim);
 
 /// Writes one zone of a into dbm (dim * dim, closed) and returns a without
 /// that zone. Expects a reduced, not FALSE, made of difference levels over
@@ -249,10 +249,10 @@ ddEdge cdd_from_dbm(const int32_t* dbm, int dim);
 /// paths), the zone is taken from the non-negative part of a and the rest is
 /// that part without the zone; when a has no such part, dbm is marked empty
 /// and FALSE is returned. So taking zones until FALSE always ends.
-ddEdge cdd_remove_dbm(ddEdge a, int32_t* dbm, int dim);
+ddEdge cdd_remove_dbm(ddEdge a, int32_t *dbm, int dim);
 
 /// 1 when the closed zone lies inside the diagram, else 0 (-18 for null).
-int cdd_contains_dbm(ddEdge a, const int32_t* dbm, int dim);
+int cdd_contains_dbm(ddEdge a, const int32_t *dbm, int dim);
 
 /// The boolean node (FALSE, TRUE) of a boolean level.
 ddEdge cdd_bddvar(int level);
@@ -278,17 +278,17 @@ ddEdge cdd_ite(ddEdge f, ddEdge g, ddEdge h);
 /// Renames boolean levels (levelMap[l]: the new level of boolean level l)
 /// and clocks (clockMap[c]: the new number of clock c). Either map may be
 /// null (identity). Memoised within the call.
-ddEdge cdd_rename(ddEdge a, const int* levelMap, const int* clockMap);
+ddEdge cdd_rename(ddEdge a, const int *levelMap, const int *clockMap);
 
 /// Existential quantification over the boolean levels l with levels[l] != 0
 /// and the clocks c with clocks[c] != 0 (either array may be null). Bounds
 /// on a quantified clock are combined into bounds on the remaining clocks.
 /// Memoised within the call.
-ddEdge cdd_exists(ddEdge a, const int* levels, const int* clocks);
+ddEdge cdd_exists(ddEdge a, const int *levels, const int *clocks);
 
 /// Sets marks[l] = 1 for every level l that involves the clock.
 /// marks holds cdd_level_count() entries.
-void cdd_clock_levels(int* marks, int clock);
+void cdd_clock_levels(int *marks, int clock);
 
 /// Merges neighbouring intervals whose children are equivalent.
 ddEdge cdd_merge_intervals(ddEdge a);
@@ -312,15 +312,15 @@ public:
   cdd() : root(cdd_false()) {}
   /// Holds the edge and adds a reference.
   cdd(ddEdge e) : root(e) { cdd_ref(root); }
-  cdd(const cdd& other) : root(other.root) { cdd_ref(root); }
+  cdd(const cdd &other) : root(other.root) { cdd_ref(root); }
   /// The diagram of a closed zone (`cdd_from_dbm`).
-  cdd(const int32_t* dbm, int dim);
+  cdd(const int32_t *dbm, int dim);
   ~cdd() { cdd_deref(root); }
 
   /// Takes the new reference (reviving a dead node) before releasing the old
   /// one, so the new edge may lie inside the old diagram.
-  cdd& operator=(const cdd& other) { return *this = other.root; }
-  cdd& operator=(ddEdge e);
+  cdd &operator=(const cdd &other) { return *this = other.root; }
+  cdd &operator=(ddEdge e);
 
   ddEdge edge() const { return root; }
   operator ddEdge() const { return root; }
@@ -335,4 +335,4 @@ private:
   ddEdge root;
 };
 
-#endif  // ZARVIK_CDD_CDD_H
+#endif // ZARVIK_CDD_CDD_H

@@ -4,7 +4,7 @@
 
 namespace {
 
-CddState& st = cdd_state;
+CddState &st = cdd_state;
 
 inline uint32_t apply_slot(ddEdge small, ddEdge large, int op) {
   uint32_t h = ((uint32_t(op) + fold_edge(small)) * 0xC00005u + fold_edge(large)) * 4256249u;
@@ -14,12 +14,12 @@ inline uint32_t apply_slot(ddEdge small, ddEdge large, int op) {
 // The pairs of an operand at level `top`: its own when its node lies there,
 // else the one pair (operand, no bound).
 struct Operand {
-  const ddPair* pairs;
+  const ddPair *pairs;
   int n;
   ddEdge flag;
   ddPair single;
   void load(ddEdge e, uint32_t top) {
-    ddNode* node = node_of(e);
+    ddNode *node = node_of(e);
     if (level_of(node) == top) {
       pairs = pairs_of(node);
       n = npairs_of(node);
@@ -38,22 +38,32 @@ struct Operand {
 ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
   const ddEdge T = cdd_true(), F = cdd_false();
   if (op == cddop_and) {
-    if (a == b || b == T) return a;
-    if (a == F || b == F || a == (b ^ 1)) return F;
-    if (a == T) return b;
+    if (a == b || b == T)
+      return a;
+    if (a == F || b == F || a == (b ^ 1))
+      return F;
+    if (a == T)
+      return b;
   } else {
-    if (a == b) return F;
-    if (a == (b ^ 1)) return T;
-    if (a == F) return b;
-    if (b == F) return a;
-    if (a == T) return b ^ 1;
-    if (b == T) return a ^ 1;
+    if (a == b)
+      return F;
+    if (a == (b ^ 1))
+      return T;
+    if (a == F)
+      return b;
+    if (b == F)
+      return a;
+    if (a == T)
+      return b ^ 1;
+    if (b == T)
+      return a ^ 1;
   }
   ddEdge small = a < b ? a : b, large = a < b ? b : a;
-  ApplyEntry& entry = st.applyCache[apply_slot(small, large, op)];
+  ApplyEntry &entry = st.applyCache[apply_slot(small, large, op)];
   if (entry.result && entry.a == small && entry.b == large && entry.op == op) {
-    ddNode* n = node_of(entry.result);
-    if (is_dead(n)) cdd_revive(n);
+    ddNode *n = node_of(entry.result);
+    if (is_dead(n))
+      cdd_revive(n);
     return entry.result;
   }
 
@@ -71,9 +81,11 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
       bhi = bool_payload(node_of(b))->high ^ flag_of(b);
     }
     ddEdge lo = apply_rec(alo, blo, op);
-    if (!lo) return 0;
+    if (!lo)
+      return 0;
     ddEdge hi = apply_rec(ahi, bhi, op);
-    if (!hi) return 0;
+    if (!hi)
+      return 0;
     result = cdd_make_bool_node(int(top), lo, hi);
   } else {
     Operand x, y;
@@ -82,7 +94,8 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
     int i = 0, j = 0;
     int base = st.stackTop;
     ddEdge t = apply_rec(x.child(0), y.child(0), op);
-    if (!t) return 0;
+    if (!t)
+      return 0;
     for (;;) {
       if (i == x.n - 1 && j == y.n - 1) {
         cdd_ref(t);
@@ -91,8 +104,10 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
       }
       int32_t xb = x.pairs[i].bound, yb = y.pairs[j].bound;
       int32_t boundary = xb < yb ? xb : yb;
-      if (xb == boundary) ++i;
-      if (yb == boundary) ++j;
+      if (xb == boundary)
+        ++i;
+      if (yb == boundary)
+        ++j;
       ddEdge r = apply_rec(x.child(i), y.child(j), op);
       if (!r) {
         cdd_stack_drop_to(base);
@@ -116,17 +131,16 @@ ddEdge apply_rec(ddEdge a, ddEdge b, int op) {
   return result;
 }
 
-}  // namespace
+} // namespace
 
 ddEdge cdd_apply(ddEdge a, ddEdge b, int op) {
   assert(st.initialised && (op == cddop_and || op == cddop_xor));
-  if (a == 0 || b == 0) return 0;
+  if (a == 0 || b == 0)
+    return 0;
   return apply_rec(a, b, op);
 }
 
-ddEdge cdd_bddvar(int level) {
-  return cdd_make_bool_node(level, cdd_false(), cdd_true());
-}
+ddEdge cdd_bddvar(int level) { return cdd_make_bool_node(level, cdd_false(), cdd_true()); }
 
 ddEdge cdd_interval(int i, int j, int32_t lower, int32_t upper) {
   assert(st.initialised);
@@ -145,10 +159,12 @@ ddEdge cdd_interval(int i, int j, int32_t lower, int32_t upper) {
     lower = l;
     upper = u;
   }
-  if (lower >= upper) return cdd_false();
+  if (lower >= upper)
+    return cdd_false();
   ddPair pairs[3];
   int n = 0;
-  if (lower != cdd_MINUS_INF) pairs[n++] = {cdd_false(), lower};
+  if (lower != cdd_MINUS_INF)
+    pairs[n++] = {cdd_false(), lower};
   if (upper != cdd_INF) {
     pairs[n++] = {cdd_true(), upper};
     pairs[n++] = {cdd_false(), cdd_INF};
@@ -158,9 +174,7 @@ ddEdge cdd_interval(int i, int j, int32_t lower, int32_t upper) {
   return cdd_make_node(cdd_diff_level(i, j), pairs, n);
 }
 
-ddEdge cdd_upper(int i, int j, int32_t bound) {
-  return cdd_interval(i, j, cdd_MINUS_INF, bound);
-}
+ddEdge cdd_upper(int i, int j, int32_t bound) { return cdd_interval(i, j, cdd_MINUS_INF, bound); }
 
 ddEdge cdd_and_interval(ddEdge a, int i, int j, int32_t lower, int32_t upper) {
   cdd interval = cdd_interval(i, j, lower, upper);
@@ -170,10 +184,12 @@ ddEdge cdd_and_interval(ddEdge a, int i, int j, int32_t lower, int32_t upper) {
 }
 
 int cdd_equiv(ddEdge a, ddEdge b) {
-  if (a == 0 || b == 0) return cdd_ERR_NULL;
+  if (a == 0 || b == 0)
+    return cdd_ERR_NULL;
   cdd x = cdd_apply(a, b, cddop_xor);
   cdd r = cdd_reduce(x);
-  if (r == 0) return cdd_ERR_NULL;
+  if (r == 0)
+    return cdd_ERR_NULL;
   return r == cdd_false();
 }
 
@@ -186,9 +202,9 @@ ddEdge cdd_ite(ddEdge f, ddEdge g, ddEdge h) {
   return result.detach();
 }
 
-cdd::cdd(const int32_t* dbm, int dim) : root(cdd_from_dbm(dbm, dim)) { cdd_ref(root); }
+cdd::cdd(const int32_t *dbm, int dim) : root(cdd_from_dbm(dbm, dim)) { cdd_ref(root); }
 
-cdd& cdd::operator=(ddEdge e) {
+cdd &cdd::operator=(ddEdge e) {
   if (e != root) {
     // The new edge may be reachable only through the old one: take it first.
     cdd_ref(e);

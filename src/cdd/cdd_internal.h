@@ -27,9 +27,9 @@
 // ---------------------------------------------------------------------------
 
 struct ddNode {
-  ddNode* next;
+  ddNode *next;
   uint32_t info;
-  uint32_t pad;  // keeps the payload 8-aligned; always 0
+  uint32_t pad; // keeps the payload 8-aligned; always 0
 };
 
 constexpr uint32_t kLevelMask = 0xfffff;
@@ -41,12 +41,12 @@ constexpr uint32_t kWalkMark = 1u << 30;
 constexpr uint32_t kDeadMark = 1u << 31;
 constexpr uint32_t kTerminalLevel = 0xfffff;
 
-inline ddNode* node_of(ddEdge e) { return reinterpret_cast<ddNode*>(e & ~ddEdge(1)); }
-inline ddEdge edge_of(const ddNode* n) { return reinterpret_cast<ddEdge>(n); }
+inline ddNode *node_of(ddEdge e) { return reinterpret_cast<ddNode *>(e & ~ddEdge(1)); }
+inline ddEdge edge_of(const ddNode *n) { return reinterpret_cast<ddEdge>(n); }
 inline ddEdge flag_of(ddEdge e) { return e & 1; }
-inline uint32_t level_of(const ddNode* n) { return n->info & kLevelMask; }
-inline uint32_t ref_of(const ddNode* n) { return (n->info & kRefMask) >> kRefShift; }
-inline bool is_dead(const ddNode* n) { return (n->info & kDeadMark) != 0; }
+inline uint32_t level_of(const ddNode *n) { return n->info & kLevelMask; }
+inline uint32_t ref_of(const ddNode *n) { return (n->info & kRefMask) >> kRefShift; }
+inline bool is_dead(const ddNode *n) { return (n->info & kDeadMark) != 0; }
 inline bool is_terminal(ddEdge e) { return node_of(e) == &cdd_terminal; }
 /// An edge as one 32-bit word for hashing: the two halves of the address
 /// folded (edges are pointer-sized, every hash is 32 bits).
@@ -57,16 +57,18 @@ struct ddBoolPayload {
   ddEdge high;
 };
 
-inline ddBoolPayload* bool_payload(ddNode* n) { return reinterpret_cast<ddBoolPayload*>(n + 1); }
-inline ddPair* pairs_of(ddNode* n) { return reinterpret_cast<ddPair*>(n + 1); }
+inline ddBoolPayload *bool_payload(ddNode *n) { return reinterpret_cast<ddBoolPayload *>(n + 1); }
+inline ddPair *pairs_of(ddNode *n) { return reinterpret_cast<ddPair *>(n + 1); }
 
 /// Plain decrement of a temporary reference: the node becomes fresh again at
 /// 0, it never dies here (its children keep their references).
 inline void cdd_unref_plain(ddEdge e) {
-  ddNode* n = node_of(e);
-  if (n == nullptr) return;
+  ddNode *n = node_of(e);
+  if (n == nullptr)
+    return;
   uint32_t r = ref_of(n);
-  if (r == kRefMax) return;
+  if (r == kRefMax)
+    return;
   assert(r > 0);
   n->info -= kRefOne;
 }
@@ -81,8 +83,8 @@ struct NodeTable;
 
 /// Header of a 64 KB block at a 64 KB boundary; the nodes follow it.
 struct Block {
-  Block* prev;
-  NodeTable* table;
+  Block *prev;
+  NodeTable *table;
 };
 
 /// Per level and node table: a hashed table of chains in descending key
@@ -94,16 +96,16 @@ struct Subtable {
   int limit;
   int shift;
   int buckets;
-  ddNode** bucket;
+  ddNode **bucket;
 };
 
 /// Hash of a key: the payload of a node ({low, high} or npairs pairs).
-typedef uint32_t (*NodeHashFn)(const void* payload, int npairs);
+typedef uint32_t (*NodeHashFn)(const void *payload, int npairs);
 
 /// The pool and unique tables of one node size.
 struct NodeTable {
-  int nodeSize;      // bytes
-  int npairs;        // pairs of a difference node; 0 for boolean nodes
+  int nodeSize; // bytes
+  int npairs;   // pairs of a difference node; 0 for boolean nodes
   int freeNodes;
   int blocks;
   int totalNodes;
@@ -111,16 +113,17 @@ struct NodeTable {
   int liveNodes;
   int collections;
   long gcTime;
-  ddNode* freeList;
-  Block* blockList;
-  ddNode* sentinel;
+  ddNode *freeList;
+  Block *blockList;
+  ddNode *sentinel;
   NodeHashFn hash;
-  Subtable** subtables;  // one slot per level, created on first use
+  Subtable **subtables; // one slot per level, created on first use
   int subtableSlots;
 };
 
-inline NodeTable* table_of(const ddNode* n) {
-  return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(n) & ~uintptr_t(kBlockSize - 1))->table;
+inline NodeTable *table_of(const ddNode *n) {
+  return reinterpret_cast<Block *>(reinterpret_cast<uintptr_t>(n) & ~uintptr_t(kBlockSize - 1))
+      ->table;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,8 +133,8 @@ inline NodeTable* table_of(const ddNode* n) {
 /// Apply cache entry; valid while result is not 0.
 struct ApplyEntry {
   ddEdge result;
-  ddEdge a;  // the smaller operand
-  ddEdge b;  // the larger operand
+  ddEdge a; // the smaller operand
+  ddEdge b; // the larger operand
   int op;
 };
 
@@ -161,35 +164,35 @@ struct CddState {
   int cacheSize;
 
   // Levels.
-  LevelInfo* levels;
+  LevelInfo *levels;
   int levelCount;
   int levelCapacity;
-  int* pairMap;  // pair index -> level
+  int *pairMap; // pair index -> level
   int pairCount;
   int clocks;
 
   // Node tables: the boolean one and one per pair count (slots 0..maxChildren,
   // 0 and 1 unused), created on first use.
-  NodeTable* boolTable;
-  NodeTable** diffTables;
+  NodeTable *boolTable;
+  NodeTable **diffTables;
   int maxPairsInUse;
 
   // Caches.
-  ApplyEntry* applyCache;
-  GenEntry* renameCache;
-  GenEntry* existsStepCache;
-  ExistsEntry* existsCache;
+  ApplyEntry *applyCache;
+  GenEntry *renameCache;
+  GenEntry *existsStepCache;
+  ExistsEntry *existsCache;
   uint32_t generation;
 
   // Work stack (grows on demand).
-  ddPair* stack;
+  ddPair *stack;
   int stackTop;
   int stackSize;
 
   // Scratch for a pair list being looked up (maxChildren pairs) and for the
   // words hashed (2 * maxChildren).
-  ddPair* pairScratch;
-  uint32_t* hashScratch;
+  ddPair *pairScratch;
+  uint32_t *hashScratch;
 
   // Statistics and hooks.
   int gcCount;
@@ -217,23 +220,24 @@ inline void cdd_stack_pop_to(int top) { cdd_state.stackTop = top; }
 /// Drops the temporary references that the pairs from `base` up on the work
 /// stack hold on their children, and pops them.
 inline void cdd_stack_drop_to(int base) {
-  for (int k = base; k < cdd_state.stackTop; ++k) cdd_unref_plain(cdd_state.stack[k].child);
+  for (int k = base; k < cdd_state.stackTop; ++k)
+    cdd_unref_plain(cdd_state.stack[k].child);
   cdd_stack_pop_to(base);
 }
 
 /// Number of pairs of a difference node.
-inline int npairs_of(const ddNode* n) { return table_of(n)->npairs; }
+inline int npairs_of(const ddNode *n) { return table_of(n)->npairs; }
 inline bool is_bool_level(uint32_t level) {
   return level != kTerminalLevel && cdd_state.levels[level].type == cdd_LEVEL_BOOLEAN;
 }
 
 /// Allocates a node table of the given node size (nullptr when out of
 /// memory) and frees one with all its blocks and subtables.
-NodeTable* cdd_table_create(int nodeSize, int npairs, NodeHashFn hash);
-void cdd_table_free(NodeTable* t);
+NodeTable *cdd_table_create(int nodeSize, int npairs, NodeHashFn hash);
+void cdd_table_free(NodeTable *t);
 /// Grows a table's subtable array to the current level count.
-bool cdd_table_grow_levels(NodeTable* t);
-uint32_t cdd_bool_hash(const void* payload, int npairs);
+bool cdd_table_grow_levels(NodeTable *t);
+uint32_t cdd_bool_hash(const void *payload, int npairs);
 
 /// Drops from the caches every entry naming a dead node, and clears the
 /// existential-quantification cache.
@@ -242,4 +246,4 @@ void cdd_sweep_caches();
 /// Reports an allocation failure after initialisation and throws.
 [[noreturn]] void cdd_out_of_memory();
 
-#endif  // ZARVIK_CDD_CDD_INTERNAL_H
+#endif // ZARVIK_CDD_CDD_INTERNAL_H

@@ -9,7 +9,7 @@
 
 namespace {
 
-CddState& st = cdd_state;
+CddState &st = cdd_state;
 
 inline uint32_t slot_of(ddEdge e) {
   uint32_t h = fold_edge(e) * 4256249u;
@@ -17,38 +17,41 @@ inline uint32_t slot_of(ddEdge e) {
 }
 
 // A cached result of this call, revived when it died meanwhile.
-ddEdge cached(GenEntry* cache, ddEdge arg) {
-  GenEntry& g = cache[slot_of(arg)];
-  if (!g.result || g.arg != arg || g.gen != st.generation) return 0;
-  if (is_dead(node_of(g.result))) cdd_revive(node_of(g.result));
+ddEdge cached(GenEntry *cache, ddEdge arg) {
+  GenEntry &g = cache[slot_of(arg)];
+  if (!g.result || g.arg != arg || g.gen != st.generation)
+    return 0;
+  if (is_dead(node_of(g.result)))
+    cdd_revive(node_of(g.result));
   return g.result;
 }
 
-void remember(GenEntry* cache, ddEdge arg, ddEdge result) {
-  if (!result) return;
-  GenEntry& g = cache[slot_of(arg)];
+void remember(GenEntry *cache, ddEdge arg, ddEdge result) {
+  if (!result)
+    return;
+  GenEntry &g = cache[slot_of(arg)];
   g.result = result;
   g.arg = arg;
   g.gen = st.generation;
 }
 
-cdd cdd_or(ddEdge a, ddEdge b) {
-  return cdd_not(cdd_apply(cdd_not(a), cdd_not(b), cddop_and));
-}
+cdd cdd_or(ddEdge a, ddEdge b) { return cdd_not(cdd_apply(cdd_not(a), cdd_not(b), cddop_and)); }
 
 // -------------------------------------------------------------------------
 // Renaming
 // -------------------------------------------------------------------------
 
-const int* renameLevels;
-const int* renameClocks;
+const int *renameLevels;
+const int *renameClocks;
 
 cdd rename_rec(ddEdge e) {
-  if (is_terminal(e)) return cdd(e);
-  ddNode* n = node_of(e);
+  if (is_terminal(e))
+    return cdd(e);
+  ddNode *n = node_of(e);
   ddEdge f = flag_of(e);
   ddEdge plain = edge_of(n);
-  if (ddEdge hit = cached(st.renameCache, plain)) return cdd(hit ^ f);
+  if (ddEdge hit = cached(st.renameCache, plain))
+    return cdd(hit ^ f);
   uint32_t level = level_of(n);
   cdd result;
   if (is_bool_level(level)) {
@@ -58,17 +61,18 @@ cdd rename_rec(ddEdge e) {
     cdd var = cdd_bddvar(to);
     result = cdd_ite(var, hi, lo);
   } else {
-    const LevelInfo& info = st.levels[level];
+    const LevelInfo &info = st.levels[level];
     int i = renameClocks ? renameClocks[info.clock1] : info.clock1;
     int j = renameClocks ? renameClocks[info.clock2] : info.clock2;
-    const ddPair* p = pairs_of(n);
+    const ddPair *p = pairs_of(n);
     int np = npairs_of(n);
     result = cdd_false();
     for (int k = 0; k < np; ++k) {
       cdd child = rename_rec(p[k].child);
       cdd part = cdd_and_interval(child, i, j, k ? p[k - 1].bound : cdd_MINUS_INF, p[k].bound);
       result = cdd_or(result, part);
-      if (result == 0) return result;
+      if (result == 0)
+        return result;
     }
   }
   remember(st.renameCache, plain, result);
@@ -79,16 +83,18 @@ cdd rename_rec(ddEdge e) {
 // Existential quantification
 // -------------------------------------------------------------------------
 
-const int* quantifiedLevels;
+const int *quantifiedLevels;
 
 // Quantifies the marked boolean levels. Only boolean levels disappear, so
 // every child result lies deeper than its node's level.
 cdd exists_levels(ddEdge e) {
-  if (is_terminal(e)) return cdd(e);
+  if (is_terminal(e))
+    return cdd(e);
   // Quantification does not commute with negation: the key is the edge,
   // flag included, and the flag goes down into the children.
-  if (ddEdge hit = cached(st.existsStepCache, e)) return cdd(hit);
-  ddNode* n = node_of(e);
+  if (ddEdge hit = cached(st.existsStepCache, e))
+    return cdd(hit);
+  ddNode *n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
   cdd result;
@@ -102,7 +108,7 @@ cdd exists_levels(ddEdge e) {
   } else {
     // The children wait on the work stack, each holding a temporary
     // reference; a failed child (0) makes cdd_make_node give 0.
-    const ddPair* p = pairs_of(n);
+    const ddPair *p = pairs_of(n);
     int np = npairs_of(n);
     int base = st.stackTop;
     for (int k = 0; k < np; ++k) {
@@ -131,29 +137,35 @@ std::vector<PathBound> pending;
 // for difference constraints).
 cdd combine_pending() {
   cdd result = cdd_true();
-  for (const PathBound& lo : pending) {
-    if (lo.v != quantifiedClock) continue;  // x_u - x_c <= w
-    for (const PathBound& up : pending) {
-      if (up.u != quantifiedClock) continue;  // x_c - x_v <= w
+  for (const PathBound &lo : pending) {
+    if (lo.v != quantifiedClock)
+      continue; // x_u - x_c <= w
+    for (const PathBound &up : pending) {
+      if (up.u != quantifiedClock)
+        continue; // x_c - x_v <= w
       int32_t w = dbm_add_raw(lo.w, up.w);
       result = cdd_and_interval(result, lo.u, up.v, cdd_MINUS_INF, w);
-      if (result == cdd_false() || result == 0) return result;
+      if (result == cdd_false() || result == 0)
+        return result;
     }
   }
   return result;
 }
 
 cdd exists_clock(ddEdge e) {
-  if (e == cdd_false()) return cdd(e);
-  if (e == cdd_true()) return combine_pending();
-  ddNode* n = node_of(e);
+  if (e == cdd_false())
+    return cdd(e);
+  if (e == cdd_true())
+    return combine_pending();
+  ddNode *n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
   bool memo = pending.empty();
   if (memo) {
-    ExistsEntry& x = st.existsCache[slot_of(e)];
+    ExistsEntry &x = st.existsCache[slot_of(e)];
     if (x.result && x.arg == e && x.clock == quantifiedClock && x.gen == st.generation) {
-      if (is_dead(node_of(x.result))) cdd_revive(node_of(x.result));
+      if (is_dead(node_of(x.result)))
+        cdd_revive(node_of(x.result));
       return cdd(x.result);
     }
   }
@@ -164,10 +176,10 @@ cdd exists_clock(ddEdge e) {
     cdd var = cdd_bddvar(int(level));
     result = cdd_ite(var, hi, lo);
   } else {
-    const LevelInfo& info = st.levels[level];
+    const LevelInfo &info = st.levels[level];
     int i = info.clock1, j = info.clock2;
     bool involved = i == quantifiedClock || j == quantifiedClock;
-    const ddPair* p = pairs_of(n);
+    const ddPair *p = pairs_of(n);
     int np = npairs_of(n);
     for (int k = 0; k < np && result != 0; ++k) {
       int32_t lower = k ? p[k - 1].bound : cdd_MINUS_INF;
@@ -175,8 +187,10 @@ cdd exists_clock(ddEdge e) {
       cdd part;
       if (involved) {
         size_t mark = pending.size();
-        if (upper != cdd_INF) pending.push_back({i, j, upper});
-        if (lower != cdd_MINUS_INF) pending.push_back({j, i, 1 - lower});
+        if (upper != cdd_INF)
+          pending.push_back({i, j, upper});
+        if (lower != cdd_MINUS_INF)
+          pending.push_back({j, i, 1 - lower});
         part = exists_clock(p[k].child ^ f);
         pending.resize(mark);
       } else {
@@ -187,7 +201,7 @@ cdd exists_clock(ddEdge e) {
     }
   }
   if (memo && result != 0) {
-    ExistsEntry& x = st.existsCache[slot_of(e)];
+    ExistsEntry &x = st.existsCache[slot_of(e)];
     x.result = result;
     x.arg = e;
     x.clock = quantifiedClock;
@@ -196,11 +210,12 @@ cdd exists_clock(ddEdge e) {
   return result;
 }
 
-}  // namespace
+} // namespace
 
-ddEdge cdd_rename(ddEdge a, const int* levelMap, const int* clockMap) {
+ddEdge cdd_rename(ddEdge a, const int *levelMap, const int *clockMap) {
   assert(st.initialised);
-  if (a == 0) return 0;
+  if (a == 0)
+    return 0;
   st.generation++;
   renameLevels = levelMap;
   renameClocks = clockMap;
@@ -208,9 +223,10 @@ ddEdge cdd_rename(ddEdge a, const int* levelMap, const int* clockMap) {
   return result.detach();
 }
 
-ddEdge cdd_exists(ddEdge a, const int* levels, const int* clocks) {
+ddEdge cdd_exists(ddEdge a, const int *levels, const int *clocks) {
   assert(st.initialised);
-  if (a == 0) return 0;
+  if (a == 0)
+    return 0;
   cdd result = a;
   if (levels) {
     st.generation++;
@@ -219,7 +235,8 @@ ddEdge cdd_exists(ddEdge a, const int* levels, const int* clocks) {
   }
   if (clocks) {
     for (int c = 0; c < st.clocks && result != 0; ++c) {
-      if (!clocks[c]) continue;
+      if (!clocks[c])
+        continue;
       st.generation++;
       quantifiedClock = c;
       pending.clear();
@@ -229,9 +246,9 @@ ddEdge cdd_exists(ddEdge a, const int* levels, const int* clocks) {
   return result.detach();
 }
 
-void cdd_clock_levels(int* marks, int clock) {
+void cdd_clock_levels(int *marks, int clock) {
   for (int l = 0; l < st.levelCount; ++l) {
-    const LevelInfo& info = st.levels[l];
+    const LevelInfo &info = st.levels[l];
     if (info.type == cdd_LEVEL_DIFFERENCE && (info.clock1 == clock || info.clock2 == clock))
       marks[l] = 1;
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-CddState& st = cdd_state;
+CddState &st = cdd_state;
 
 // The bounds of the path being walked, as a constraint graph over the
 // clocks: an edge u -> v of weight w stands for x_u - x_v <= w (raw). Each
@@ -18,7 +18,7 @@ CddState& st = cdd_state;
 struct PathGraph {
   int clocks = 0;
   std::vector<int> degree;
-  std::vector<int> target;     // clocks * clocks slots, per vertex
+  std::vector<int> target; // clocks * clocks slots, per vertex
   std::vector<int32_t> weight;
   std::vector<int32_t> dist;
   std::vector<int> queue;
@@ -40,7 +40,8 @@ struct PathGraph {
   // Shortest raw path from `from` to `to` (dbm_INFINITY when none), by a
   // queue-based relaxation from `from`.
   int32_t shortest(int from, int to) {
-    for (int v = 0; v < clocks; ++v) dist[size_t(v)] = dbm_INFINITY;
+    for (int v = 0; v < clocks; ++v)
+      dist[size_t(v)] = dbm_INFINITY;
     dist[size_t(from)] = dbm_LE_ZERO;
     // A circular queue of at most `clocks` vertices (each queued once at a
     // time).
@@ -73,10 +74,13 @@ struct PathGraph {
   // added, 0 when infeasible (nothing added), 2 when w is no bound (nothing
   // to add).
   int push(int u, int v, int32_t w) {
-    if (w == dbm_INFINITY) return 2;
-    if (w == cdd_MINUS_INF) return 0;
+    if (w == dbm_INFINITY)
+      return 2;
+    if (w == cdd_MINUS_INF)
+      return 0;
     int32_t back = shortest(v, u);
-    if (back != dbm_INFINITY && dbm_add_finite(w, back) < dbm_LE_ZERO) return 0;
+    if (back != dbm_INFINITY && dbm_add_finite(w, back) < dbm_LE_ZERO)
+      return 0;
     size_t row = size_t(u) * size_t(clocks);
     assert(degree[size_t(u)] < clocks);
     target[row + size_t(degree[size_t(u)])] = v;
@@ -86,7 +90,8 @@ struct PathGraph {
   }
 
   void pop(int u, int pushed) {
-    if (pushed == 1) degree[size_t(u)]--;
+    if (pushed == 1)
+      degree[size_t(u)]--;
   }
 };
 
@@ -105,45 +110,52 @@ void append(int base, ddEdge child, int32_t bound) {
 
 // The boolean node n (complement flag f) over its children passed through
 // Rec; 0 when Rec fails. The low result is held while the high one is built.
-template <ddEdge (*Rec)(ddEdge)>
-ddEdge rebuild_bool(ddNode* n, ddEdge f, uint32_t level) {
+template <ddEdge (*Rec)(ddEdge)> ddEdge rebuild_bool(ddNode *n, ddEdge f, uint32_t level) {
   ddEdge lo = Rec(bool_payload(n)->low ^ f);
-  if (!lo) return 0;
+  if (!lo)
+    return 0;
   cdd_ref(lo);
   ddEdge hi = Rec(bool_payload(n)->high ^ f);
   cdd_unref_plain(lo);
-  if (!hi) return 0;
+  if (!hi)
+    return 0;
   return cdd_make_bool_node(int(level), lo, hi);
 }
 
 ddEdge reduce_rec(ddEdge e) {
-  if (is_terminal(e)) return e;
-  ddNode* n = node_of(e);
+  if (is_terminal(e))
+    return e;
+  ddNode *n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
-  if (is_bool_level(level)) return rebuild_bool<reduce_rec>(n, f, level);
-  const LevelInfo& info = st.levels[level];
+  if (is_bool_level(level))
+    return rebuild_bool<reduce_rec>(n, f, level);
+  const LevelInfo &info = st.levels[level];
   int i = info.clock1, j = info.clock2;
-  const ddPair* p = pairs_of(n);
+  const ddPair *p = pairs_of(n);
   int np = npairs_of(n);
 
   // The first pair whose upper bound the path allows.
   int k = 0, pushed = 0;
   for (; k < np - 1; ++k) {
     pushed = graph.push(i, j, p[k].bound);
-    if (pushed) break;
+    if (pushed)
+      break;
   }
-  if (k == np - 1) return reduce_rec(p[np - 1].child ^ f);
+  if (k == np - 1)
+    return reduce_rec(p[np - 1].child ^ f);
 
   bool changed = k != 0;
   int base = st.stackTop;
   ddEdge r = reduce_rec(p[k].child ^ f);
   graph.pop(i, pushed);
-  if (!r) return 0;
+  if (!r)
+    return 0;
   changed |= r != (p[k].child ^ f);
   append(base, r, p[k].bound);
   for (int m = k + 1; m < np; ++m) {
-    int lower = graph.push(j, i, p[m - 1].bound == cdd_MINUS_INF ? dbm_INFINITY : 1 - p[m - 1].bound);
+    int lower =
+        graph.push(j, i, p[m - 1].bound == cdd_MINUS_INF ? dbm_INFINITY : 1 - p[m - 1].bound);
     if (!lower) {
       // The path rules out every value above the previous bound: the last
       // kept child takes the rest.
@@ -181,12 +193,14 @@ ddEdge reduce_rec(ddEdge e) {
 }
 
 ddEdge merge_rec(ddEdge e) {
-  if (is_terminal(e)) return e;
-  ddNode* n = node_of(e);
+  if (is_terminal(e))
+    return e;
+  ddNode *n = node_of(e);
   ddEdge f = flag_of(e);
   uint32_t level = level_of(n);
-  if (is_bool_level(level)) return rebuild_bool<merge_rec>(n, f, level);
-  const ddPair* p = pairs_of(n);
+  if (is_bool_level(level))
+    return rebuild_bool<merge_rec>(n, f, level);
+  const ddPair *p = pairs_of(n);
   int np = npairs_of(n);
   int base = st.stackTop;
   for (int k = 0; k < np; ++k) {
@@ -210,11 +224,12 @@ ddEdge merge_rec(ddEdge e) {
   return result;
 }
 
-}  // namespace
+} // namespace
 
 ddEdge cdd_reduce(ddEdge a) {
   assert(st.initialised);
-  if (a == 0) return 0;
+  if (a == 0)
+    return 0;
   graph.reset(st.clocks);
   return reduce_rec(a);
 }
@@ -228,6 +243,7 @@ ddEdge cdd_apply_reduce(ddEdge a, ddEdge b, int op) {
 
 ddEdge cdd_merge_intervals(ddEdge a) {
   assert(st.initialised);
-  if (a == 0) return 0;
+  if (a == 0)
+    return 0;
   return merge_rec(a);
 }

@@ -8,29 +8,33 @@
 using dbm_detail::close_through;
 using dbm_detail::relax;
 
-void dbm_init(int32_t* dbm, uint32_t dim) {
+void dbm_init(int32_t *dbm, uint32_t dim) {
   assert(dim >= 1);
-  for (uint32_t j = 0; j < dim; ++j) dbm[j] = dbm_LE_ZERO;
+  for (uint32_t j = 0; j < dim; ++j)
+    dbm[j] = dbm_LE_ZERO;
   for (uint32_t i = 1; i < dim; ++i) {
-    int32_t* row = dbm + i * dim;
-    for (uint32_t j = 0; j < dim; ++j) row[j] = dbm_INFINITY;
+    int32_t *row = dbm + i * dim;
+    for (uint32_t j = 0; j < dim; ++j)
+      row[j] = dbm_INFINITY;
     row[i] = dbm_LE_ZERO;
   }
 }
 
-int dbm_is_init(const int32_t* dbm, uint32_t dim) {
+int dbm_is_init(const int32_t *dbm, uint32_t dim) {
   assert(dim >= 1);
   for (uint32_t j = 0; j < dim; ++j)
-    if (dbm[j] != dbm_LE_ZERO) return 0;
+    if (dbm[j] != dbm_LE_ZERO)
+      return 0;
   for (uint32_t i = 1; i < dim; ++i) {
-    const int32_t* row = dbm + i * dim;
+    const int32_t *row = dbm + i * dim;
     for (uint32_t j = 0; j < dim; ++j)
-      if (row[j] != (i == j ? dbm_LE_ZERO : dbm_INFINITY)) return 0;
+      if (row[j] != (i == j ? dbm_LE_ZERO : dbm_INFINITY))
+        return 0;
   }
   return 1;
 }
 
-int dbm_close(int32_t* dbm, uint32_t dim) {
+int dbm_close(int32_t *dbm, uint32_t dim) {
   assert(dim >= 1);
   for (uint32_t k = 0; k < dim; ++k) {
     if (!close_through(dbm, dim, k)) {
@@ -41,7 +45,7 @@ int dbm_close(int32_t* dbm, uint32_t dim) {
   return 1;
 }
 
-int dbm_close_through_clock(int32_t* dbm, uint32_t dim, uint32_t k) {
+int dbm_close_through_clock(int32_t *dbm, uint32_t dim, uint32_t k) {
   assert(k < dim);
   if (!close_through(dbm, dim, k)) {
     dbm[0] = -1;
@@ -50,7 +54,7 @@ int dbm_close_through_clock(int32_t* dbm, uint32_t dim, uint32_t k) {
   return 1;
 }
 
-int dbm_close_touched(int32_t* dbm, uint32_t dim, const uint32_t* bits) {
+int dbm_close_touched(int32_t *dbm, uint32_t dim, const uint32_t *bits) {
   assert(dim >= 1);
   return dbm_detail::for_each_set_bit(bits, (dim + 31) / 32, [&](size_t k) {
     assert(k < dim);
@@ -58,62 +62,73 @@ int dbm_close_touched(int32_t* dbm, uint32_t dim, const uint32_t* bits) {
   });
 }
 
-void dbm_close_after_constraint(int32_t* dbm, uint32_t dim, uint32_t i,
-                                uint32_t j) {
+void dbm_close_after_constraint(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j) {
   assert(i < dim && j < dim);
-  if (dim < 3) return;
+  if (dim < 3)
+    return;
   const int32_t d = dbm[i * dim + j];
-  const int32_t* rowJ = dbm + j * dim;
+  const int32_t *rowJ = dbm + j * dim;
   // Row i: x_i - x_k through the new bound on x_i - x_j.
-  int32_t* rowI = dbm + i * dim;
+  int32_t *rowI = dbm + i * dim;
   for (uint32_t k = 0; k < dim; ++k)
-    if (rowJ[k] != dbm_INFINITY) relax(rowI + k, d, rowJ[k]);
+    if (rowJ[k] != dbm_INFINITY)
+      relax(rowI + k, d, rowJ[k]);
   // Every other row s reaches j through i. When that does not improve
   // [s][j], no path s -> i -> j -> k can improve [s][k] either (the zone was
   // closed), so the row is left alone.
   for (uint32_t s = 0; s < dim; ++s) {
-    int32_t* rowS = dbm + s * dim;
+    int32_t *rowS = dbm + s * dim;
     const int32_t si = rowS[i];
-    if (s == i || si == dbm_INFINITY) continue;
+    if (s == i || si == dbm_INFINITY)
+      continue;
     const int32_t e = dbm_add_finite(si, d);
-    if (e >= rowS[j]) continue;
+    if (e >= rowS[j])
+      continue;
     rowS[j] = e;
     for (uint32_t k = 0; k < dim; ++k)
-      if (rowJ[k] != dbm_INFINITY) relax(rowS + k, e, rowJ[k]);
+      if (rowJ[k] != dbm_INFINITY)
+        relax(rowS + k, e, rowJ[k]);
   }
 }
 
-int dbm_is_empty(const int32_t* dbm, uint32_t dim) {
+int dbm_is_empty(const int32_t *dbm, uint32_t dim) {
   for (uint32_t i = 0; i < dim; ++i)
-    if (dbm[i * dim + i] <= 0) return 1;
+    if (dbm[i * dim + i] <= 0)
+      return 1;
   return 0;
 }
 
-int dbm_diagonal_ok(const int32_t* dbm, uint32_t dim) {
+int dbm_diagonal_ok(const int32_t *dbm, uint32_t dim) {
   for (uint32_t i = 0; i < dim; ++i)
-    if (dbm[i * dim + i] > dbm_LE_ZERO) return 0;
+    if (dbm[i * dim + i] > dbm_LE_ZERO)
+      return 0;
   return 1;
 }
 
-int dbm_is_closed(const int32_t* dbm, uint32_t dim) {
+int dbm_is_closed(const int32_t *dbm, uint32_t dim) {
   for (uint32_t k = 0; k < dim; ++k) {
-    const int32_t* rowK = dbm + k * dim;
+    const int32_t *rowK = dbm + k * dim;
     for (uint32_t i = 0; i < dim; ++i) {
-      const int32_t* rowI = dbm + i * dim;
-      if (rowI[k] == dbm_INFINITY) continue;
+      const int32_t *rowI = dbm + i * dim;
+      if (rowI[k] == dbm_INFINITY)
+        continue;
       for (uint32_t j = 0; j < dim; ++j) {
-        if (rowK[j] == dbm_INFINITY) continue;
-        if (dbm_add_finite(rowI[k], rowK[j]) < rowI[j]) return 0;
+        if (rowK[j] == dbm_INFINITY)
+          continue;
+        if (dbm_add_finite(rowI[k], rowK[j]) < rowI[j])
+          return 0;
       }
     }
   }
   return 1;
 }
 
-int dbm_is_valid(const int32_t* dbm, uint32_t dim) {
-  if (dbm_is_empty(dbm, dim) || !dbm_is_closed(dbm, dim)) return 0;
+int dbm_is_valid(const int32_t *dbm, uint32_t dim) {
+  if (dbm_is_empty(dbm, dim) || !dbm_is_closed(dbm, dim))
+    return 0;
   for (uint32_t j = 0; j < dim; ++j)
-    if (dbm[j] > dbm_LE_ZERO) return 0;
+    if (dbm[j] > dbm_LE_ZERO)
+      return 0;
   return 1;
 }
 
@@ -127,15 +142,16 @@ enum Applied { NOT_TIGHTER, CONTRADICTORY, TIGHTENED };
 
 // Writes the bound when it is tighter than [i][j] and tests it against the
 // opposite entry. The caller decides how to mark emptiness and to re-close.
-inline Applied apply_bound(int32_t* dbm, uint32_t dim, uint32_t i, uint32_t j,
-                           int32_t raw) {
+inline Applied apply_bound(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j, int32_t raw) {
   assert(i < dim && j < dim);
-  int32_t* entry = dbm + i * dim + j;
-  if (raw >= *entry) return NOT_TIGHTER;
+  int32_t *entry = dbm + i * dim + j;
+  if (raw >= *entry)
+    return NOT_TIGHTER;
   *entry = raw;
   // raw + [j][i] <= 1 leaves no valuation for the pair; 1 - raw is formed in
   // 64 bits since raw may be any value below the old entry.
-  if (int64_t(1) - raw >= dbm[j * dim + i]) return CONTRADICTORY;
+  if (int64_t(1) - raw >= dbm[j * dim + i])
+    return CONTRADICTORY;
   return TIGHTENED;
 }
 
@@ -143,8 +159,8 @@ inline Applied apply_bound(int32_t* dbm, uint32_t dim, uint32_t i, uint32_t j,
 // once at the end: quadratically after one tightened entry, through the
 // touched clocks after several.
 class ConstraintBatch {
- public:
-  ConstraintBatch(int32_t* dbm, uint32_t dim) : dbm_(dbm), dim_(dim) {
+public:
+  ConstraintBatch(int32_t *dbm, uint32_t dim) : dbm_(dbm), dim_(dim) {
     assert(dim <= DBM_MAX_DIM);
     memset(bits_, 0, sizeof bits_);
   }
@@ -153,13 +169,13 @@ class ConstraintBatch {
   // marked and the batch must end.
   bool add(uint32_t i, uint32_t j, int32_t raw) {
     switch (apply_bound(dbm_, dim_, i, j, raw)) {
-      case NOT_TIGHTER:
-        return true;
-      case CONTRADICTORY:
-        dbm_[0] = -1;
-        return false;
-      case TIGHTENED:
-        break;
+    case NOT_TIGHTER:
+      return true;
+    case CONTRADICTORY:
+      dbm_[0] = -1;
+      return false;
+    case TIGHTENED:
+      break;
     }
     dbm_detail::set_bit(bits_, i);
     dbm_detail::set_bit(bits_, j);
@@ -170,7 +186,8 @@ class ConstraintBatch {
   }
 
   int finish() {
-    if (count_ == 0) return 1;
+    if (count_ == 0)
+      return 1;
     if (count_ == 1) {
       dbm_close_after_constraint(dbm_, dim_, lastI_, lastJ_);
       return 1;
@@ -178,49 +195,48 @@ class ConstraintBatch {
     return dbm_close_touched(dbm_, dim_, bits_);
   }
 
- private:
-  int32_t* dbm_;
+private:
+  int32_t *dbm_;
   uint32_t dim_;
   uint32_t count_ = 0;
   uint32_t lastI_ = 0, lastJ_ = 0;
   uint32_t bits_[DBM_MAX_BIT_WORDS];
 };
 
-}  // namespace
+} // namespace
 
-int dbm_constrain_one(int32_t* dbm, uint32_t dim, uint32_t i, uint32_t j,
-                      int32_t raw) {
+int dbm_constrain_one(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j, int32_t raw) {
   switch (apply_bound(dbm, dim, i, j, raw)) {
-    case NOT_TIGHTER:
-      return 1;
-    case CONTRADICTORY:
-      dbm[0] = -1;
-      return 0;
-    case TIGHTENED:
-      break;
+  case NOT_TIGHTER:
+    return 1;
+  case CONTRADICTORY:
+    dbm[0] = -1;
+    return 0;
+  case TIGHTENED:
+    break;
   }
   dbm_close_after_constraint(dbm, dim, i, j);
   return 1;
 }
 
-int dbm_constrain_one_touched(int32_t* dbm, uint32_t dim, uint32_t i,
-                              uint32_t j, int32_t raw, uint32_t* bits) {
+int dbm_constrain_one_touched(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j, int32_t raw,
+                              uint32_t *bits) {
   switch (apply_bound(dbm, dim, i, j, raw)) {
-    case NOT_TIGHTER:
-      return 1;
-    case CONTRADICTORY:
-      return 0;
-    case TIGHTENED:
-      break;
+  case NOT_TIGHTER:
+    return 1;
+  case CONTRADICTORY:
+    return 0;
+  case TIGHTENED:
+    break;
   }
   dbm_detail::set_bit(bits, i);
   dbm_detail::set_bit(bits, j);
   return 1;
 }
 
-int dbm_constrain_n(int32_t* dbm, uint32_t dim,
-                    const ClockConstraint* constraints, uint32_t n) {
-  if (n == 0) return 1;
+int dbm_constrain_n(int32_t *dbm, uint32_t dim, const ClockConstraint *constraints, uint32_t n) {
+  if (n == 0)
+    return 1;
   ConstraintBatch batch(dbm, dim);
   for (uint32_t c = 0; c < n; ++c)
     if (!batch.add(constraints[c].i, constraints[c].j, constraints[c].raw))
@@ -228,31 +244,29 @@ int dbm_constrain_n(int32_t* dbm, uint32_t dim,
   return batch.finish();
 }
 
-int dbm_constrain_indexed(int32_t* dbm, uint32_t dim,
-                          const uint32_t* indexTable,
-                          const ClockConstraint* constraints, uint32_t n) {
-  if (n == 0) return 1;
+int dbm_constrain_indexed(int32_t *dbm, uint32_t dim, const uint32_t *indexTable,
+                          const ClockConstraint *constraints, uint32_t n) {
+  if (n == 0)
+    return 1;
   ConstraintBatch batch(dbm, dim);
   for (uint32_t c = 0; c < n; ++c)
-    if (!batch.add(indexTable[constraints[c].i], indexTable[constraints[c].j],
-                   constraints[c].raw))
+    if (!batch.add(indexTable[constraints[c].i], indexTable[constraints[c].j], constraints[c].raw))
       return 0;
   return batch.finish();
 }
 
-int dbm_constrain_to_value(int32_t* dbm, uint32_t dim, uint32_t clock,
-                           int32_t value) {
+int dbm_constrain_to_value(int32_t *dbm, uint32_t dim, uint32_t clock, int32_t value) {
   assert(clock < dim);
-  int32_t* upper = dbm + clock * dim;  // [clock][0]
-  int32_t* lower = dbm + clock;        // [0][clock]
-  int32_t* diagonal = dbm + clock * dim + clock;
+  int32_t *upper = dbm + clock * dim; // [clock][0]
+  int32_t *lower = dbm + clock;       // [0][clock]
+  int32_t *diagonal = dbm + clock * dim + clock;
   const int32_t le = dbm_weak(value);
   const int32_t ge = dbm_weak(-value);
   bool changed = false;
   if (le < *upper) {
     *upper = le;
     changed = true;
-    if (*lower <= -2 * int64_t(value)) {  // the clock is already above value
+    if (*lower <= -2 * int64_t(value)) { // the clock is already above value
       *diagonal = -1;
       dbm[0] = -1;
       return 0;
@@ -261,46 +275,47 @@ int dbm_constrain_to_value(int32_t* dbm, uint32_t dim, uint32_t clock,
   if (ge < *lower) {
     *lower = ge;
     changed = true;
-    if (*upper <= 2 * int64_t(value)) {  // the clock is already below value
+    if (*upper <= 2 * int64_t(value)) { // the clock is already below value
       *diagonal = -1;
       dbm[0] = -1;
       return 0;
     }
   }
-  if (!changed) return 1;
+  if (!changed)
+    return 1;
   // Only edges between clock 0 and the clock changed: closing through those
   // two restores the closed form.
-  return dbm_close_through_clock(dbm, dim, 0) &&
-         dbm_close_through_clock(dbm, dim, clock);
+  return dbm_close_through_clock(dbm, dim, 0) && dbm_close_through_clock(dbm, dim, clock);
 }
 
 namespace {
 
 // Intersection of dst with src, optionally with every finite entry of src
 // read as weak.
-template <bool Weak>
-int intersect_entries(int32_t* dst, const int32_t* src, uint32_t dim) {
-  if (dim <= 1) return 1;
+template <bool Weak> int intersect_entries(int32_t *dst, const int32_t *src, uint32_t dim) {
+  if (dim <= 1)
+    return 1;
   ConstraintBatch batch(dst, dim);
   for (uint32_t i = 0; i < dim; ++i) {
-    const int32_t* row = src + i * dim;
+    const int32_t *row = src + i * dim;
     for (uint32_t j = 0; j < dim; ++j) {
       int32_t raw = row[j];
-      if (Weak && raw != dbm_INFINITY) raw |= 1;
-      if (!batch.add(i, j, raw)) return 0;
+      if (Weak && raw != dbm_INFINITY)
+        raw |= 1;
+      if (!batch.add(i, j, raw))
+        return 0;
     }
   }
   return batch.finish();
 }
 
-}  // namespace
+} // namespace
 
-int dbm_intersect(int32_t* dst, const int32_t* src, uint32_t dim) {
+int dbm_intersect(int32_t *dst, const int32_t *src, uint32_t dim) {
   return intersect_entries<false>(dst, src, dim);
 }
 
-int dbm_weak_intersection(int32_t* out, const int32_t* a, const int32_t* b,
-                          uint32_t dim) {
+int dbm_weak_intersection(int32_t *out, const int32_t *a, const int32_t *b, uint32_t dim) {
   assert(out != b || dim <= 1);
   const uint32_t n = dim * dim;
   for (uint32_t k = 0; k < n; ++k)
@@ -308,17 +323,20 @@ int dbm_weak_intersection(int32_t* out, const int32_t* a, const int32_t* b,
   return intersect_entries<true>(out, b, dim);
 }
 
-int dbm_have_intersection(const int32_t* a, const int32_t* b, uint32_t dim) {
+int dbm_have_intersection(const int32_t *a, const int32_t *b, uint32_t dim) {
   for (uint32_t i = 1; i < dim; ++i) {
     for (uint32_t j = 0; j < i; ++j) {
       const int32_t aij = a[i * dim + j], bij = b[i * dim + j];
-      if (aij != dbm_INFINITY && int64_t(1) - aij >= b[j * dim + i]) return 0;
-      if (bij != dbm_INFINITY && int64_t(1) - bij >= a[j * dim + i]) return 0;
+      if (aij != dbm_INFINITY && int64_t(1) - aij >= b[j * dim + i])
+        return 0;
+      if (bij != dbm_INFINITY && int64_t(1) - bij >= a[j * dim + i])
+        return 0;
     }
   }
   return 1;
 }
 
-void dbm_copy_words(void* dst, const void* src, size_t words) {
-  if (words != 0) memcpy(dst, src, words * sizeof(uint32_t));
+void dbm_copy_words(void *dst, const void *src, size_t words) {
+  if (words != 0)
+    memcpy(dst, src, words * sizeof(uint32_t));
 }

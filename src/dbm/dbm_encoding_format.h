@@ -18,23 +18,22 @@ namespace dbm_enc {
 // Scratch of n elements: on the stack up to N elements (every zone the
 // run-time model can build), on the heap beyond, so that a large dim read from
 // a header cannot overflow the stack.
-template <typename T, size_t N>
-class Scratch {
- public:
+template <typename T, size_t N> class Scratch {
+public:
   explicit Scratch(size_t n) : data_(n <= N ? local_ : grow(n)) {}
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  T* data() { return data_; }
-  const T* data() const { return data_; }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  T *data() { return data_; }
+  const T *data() const { return data_; }
 
- private:
-  T* grow(size_t n) {
+private:
+  T *grow(size_t n) {
     heap_.resize(n);
     return heap_.data();
   }
   T local_[N];
   std::vector<T> heap_;
-  T* data_;
+  T *data_;
 };
 
 // Bit matrix of a zone of dim <= 256, or a clock vector of dim <= 65536.
@@ -49,7 +48,7 @@ inline bool is_corrupt(uint32_t header) {
   return (header & (dbm_ENC_GRAPH | dbm_ENC_COUPLES)) == dbm_ENC_COUPLES;
 }
 inline uint32_t header_words(uint32_t header) { return (header & dbm_ENC_LONG_COUNT) ? 2 : 1; }
-inline uint32_t graph_count(const uint32_t* encoded) {
+inline uint32_t graph_count(const uint32_t *encoded) {
   return (encoded[0] & dbm_ENC_LONG_COUNT) ? encoded[1] : encoded[0] >> dbm_ENC_COUNT_SHIFT;
 }
 // Width code of a couple index for a zone of dim clocks: 4 bits below 17,
@@ -59,24 +58,24 @@ inline uint32_t width_bits(uint32_t code) { return 4u << code; }
 
 // Sign-extended 16-bit half number k of a run of words (the first half of a
 // word is its low half).
-inline int32_t half_at(const uint32_t* words, size_t k) {
+inline int32_t half_at(const uint32_t *words, size_t k) {
   uint32_t h = (words[k >> 1] >> ((k & 1) * 16)) & 0xffffu;
   return static_cast<int32_t>(h ^ 0x8000u) - 0x8000;
 }
 // A bound of a 16-bit copy: 32766 stands for infinity.
-inline int32_t copy16_at(const uint32_t* words, size_t k) {
+inline int32_t copy16_at(const uint32_t *words, size_t k) {
   int32_t v = half_at(words, k);
   return v == dbm_ENC_INT16_INFINITY ? dbm_INFINITY : v;
 }
 // Value number k of a copy form whose values start at `values`.
-inline int32_t copy_value(const uint32_t* values, bool int16, size_t k) {
+inline int32_t copy_value(const uint32_t *values, bool int16, size_t k) {
   return int16 ? copy16_at(values, k) : static_cast<int32_t>(values[k]);
 }
 
 // Ends the process: writes the fatal line for a corrupt block, naming what
 // the reader was doing ("to read", "to compare with", "to compute relation
 // with"), and exits with status 2.
-[[noreturn]] void fatal_corrupt(const char* what);
+[[noreturn]] void fatal_corrupt(const char *what);
 
 // The constraints stored in a graph form.
 struct Graph {
@@ -84,12 +83,12 @@ struct Graph {
   uint32_t count;
   bool int16;
   bool couples;
-  uint32_t width;          // bits of one couple index
-  const uint32_t* values;  // count values, 32- or 16-bit
-  const uint32_t* layout;  // bit matrix or couples
+  uint32_t width;         // bits of one couple index
+  const uint32_t *values; // count values, 32- or 16-bit
+  const uint32_t *layout; // bit matrix or couples
 };
 
-inline Graph graph_of(const uint32_t* encoded) {
+inline Graph graph_of(const uint32_t *encoded) {
   uint32_t header = encoded[0];
   assert(is_graph(header));
   Graph g;
@@ -103,21 +102,21 @@ inline Graph graph_of(const uint32_t* encoded) {
   return g;
 }
 
-inline int32_t graph_value(const Graph& g, size_t k) {
+inline int32_t graph_value(const Graph &g, size_t k) {
   return g.int16 ? half_at(g.values, k) : static_cast<int32_t>(g.values[k]);
 }
 
 // Calls f(i, j, value) for the stored constraints in increasing i * dim + j
 // until f returns false. Returns false when f stopped the walk.
-template <typename F>
-bool for_each_constraint(const Graph& g, F f) {
+template <typename F> bool for_each_constraint(const Graph &g, F f) {
   if (g.couples) {
     const uint32_t per_word = 32 / (2 * g.width);
     const uint32_t mask = (1u << g.width) - 1;
     for (uint32_t c = 0; c < g.count; ++c) {
       uint32_t shift = (c % per_word) * 2 * g.width;
       uint32_t word = g.layout[c / per_word] >> shift;
-      if (!f(word & mask, (word >> g.width) & mask, graph_value(g, c))) return false;
+      if (!f(word & mask, (word >> g.width) & mask, graph_value(g, c)))
+        return false;
     }
     return true;
   }
@@ -127,12 +126,13 @@ bool for_each_constraint(const Graph& g, F f) {
     for (uint32_t x = g.layout[w]; x != 0; x &= x - 1) {
       size_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(x));
       uint32_t i = static_cast<uint32_t>(k / g.dim), j = static_cast<uint32_t>(k % g.dim);
-      if (!f(i, j, graph_value(g, c++))) return false;
+      if (!f(i, j, graph_value(g, c++)))
+        return false;
     }
   }
   return true;
 }
 
-}  // namespace dbm_enc
+} // namespace dbm_enc
 
-#endif  // ZARVIK_DBM_DBM_ENCODING_FORMAT_H
+#endif // ZARVIK_DBM_DBM_ENCODING_FORMAT_H

@@ -25,27 +25,28 @@ inline int32_t constant(int32_t raw) { return raw >> 1; }
 // of a class in increasing order and ends with END.
 struct Classes {
   explicit Classes(uint32_t dim) : store(3 * static_cast<size_t>(dim)), dim(dim) {}
-  uint32_t* reps() { return store.data(); }
-  uint32_t* next() { return store.data() + dim; }
-  const uint32_t* reps() const { return store.data(); }
-  uint32_t* assigned() { return store.data() + 2 * static_cast<size_t>(dim); }
+  uint32_t *reps() { return store.data(); }
+  uint32_t *next() { return store.data() + dim; }
+  const uint32_t *reps() const { return store.data(); }
+  uint32_t *assigned() { return store.data() + 2 * static_cast<size_t>(dim); }
   Scratch<uint32_t, 3 * 256> store;
   uint32_t dim;
   uint32_t nreps = 0;
 };
 
-void find_classes(const int32_t* dbm, uint32_t dim, Classes& classes) {
-  uint32_t* reps = classes.reps();
-  uint32_t* next = classes.next();
-  uint32_t* assigned = classes.assigned();
+void find_classes(const int32_t *dbm, uint32_t dim, Classes &classes) {
+  uint32_t *reps = classes.reps();
+  uint32_t *next = classes.next();
+  uint32_t *assigned = classes.assigned();
   std::memset(assigned, 0, dim * sizeof(uint32_t));
   classes.nreps = 0;
   for (uint32_t i = 0; i < dim; ++i) {
-    if (assigned[i]) continue;
+    if (assigned[i])
+      continue;
     assigned[i] = 1;
     reps[classes.nreps++] = i;
     uint32_t last = i;
-    const int32_t* row = dbm + static_cast<size_t>(i) * dim;
+    const int32_t *row = dbm + static_cast<size_t>(i) * dim;
     for (uint32_t j = i + 1; j < dim; ++j) {
       int32_t ij = row[j], ji = dbm[static_cast<size_t>(j) * dim + i];
       if (!assigned[j] && finite(ij) && finite(ji) && constant(ij) + constant(ji) == 0) {
@@ -60,26 +61,29 @@ void find_classes(const int32_t* dbm, uint32_t dim, Classes& classes) {
 
 // True when [i][j] follows from [i][k] + [k][j] for some representative k
 // other than i and j.
-bool implied_by_third(const int32_t* dbm, uint32_t dim, const Classes& classes, uint32_t i,
+bool implied_by_third(const int32_t *dbm, uint32_t dim, const Classes &classes, uint32_t i,
                       uint32_t j) {
   const int32_t bound = dbm[static_cast<size_t>(i) * dim + j];
-  const uint32_t* reps = classes.reps();
+  const uint32_t *reps = classes.reps();
   for (uint32_t r = 0; r < classes.nreps; ++r) {
     uint32_t k = reps[r];
-    if (k == i || k == j) continue;
+    if (k == i || k == j)
+      continue;
     int32_t ik = dbm[static_cast<size_t>(i) * dim + k];
     int32_t kj = dbm[static_cast<size_t>(k) * dim + j];
-    if (finite(ik) && finite(kj) && dbm_add_finite(ik, kj) <= bound) return true;
+    if (finite(ik) && finite(kj) && dbm_add_finite(ik, kj) <= bound)
+      return true;
   }
   return false;
 }
 
-}  // namespace
+} // namespace
 
-uint32_t dbm_analyze_minimal_graph(const int32_t* dbm, uint32_t dim, uint32_t* bits) {
+uint32_t dbm_analyze_minimal_graph(const int32_t *dbm, uint32_t dim, uint32_t *bits) {
   assert(dbm && bits);
   if (dim < 2) {
-    if (dim == 1) bits[0] = 0;
+    if (dim == 1)
+      bits[0] = 0;
     return 0;
   }
   if (dim == 2) {
@@ -93,8 +97,8 @@ uint32_t dbm_analyze_minimal_graph(const int32_t* dbm, uint32_t dim, uint32_t* b
   std::memset(bits, 0, dbm_graph_matrix_words(dim) * sizeof(uint32_t));
   Classes classes(dim);
   find_classes(dbm, dim, classes);
-  const uint32_t* reps = classes.reps();
-  const uint32_t* next = classes.next();
+  const uint32_t *reps = classes.reps();
+  const uint32_t *next = classes.next();
   uint32_t count = 0;
 
   // Constraints between classes: keep those no third class implies.
@@ -102,7 +106,8 @@ uint32_t dbm_analyze_minimal_graph(const int32_t* dbm, uint32_t dim, uint32_t* b
     uint32_t i = reps[a];
     for (uint32_t b = 0; b < classes.nreps; ++b) {
       uint32_t j = reps[b];
-      if (i == j || !finite(dbm[static_cast<size_t>(i) * dim + j])) continue;
+      if (i == j || !finite(dbm[static_cast<size_t>(i) * dim + j]))
+        continue;
       if (!implied_by_third(dbm, dim, classes, i, j)) {
         set_bit(bits, static_cast<size_t>(i) * dim + j);
         ++count;
@@ -112,7 +117,8 @@ uint32_t dbm_analyze_minimal_graph(const int32_t* dbm, uint32_t dim, uint32_t* b
   // Inside a class: the cycle of its members in increasing order.
   for (uint32_t a = 0; a < classes.nreps; ++a) {
     uint32_t r = reps[a];
-    if (next[r] == END) continue;
+    if (next[r] == END)
+      continue;
     uint32_t m = r;
     for (; next[m] != END; m = next[m]) {
       set_bit(bits, static_cast<size_t>(m) * dim + next[m]);
@@ -124,8 +130,8 @@ uint32_t dbm_analyze_minimal_graph(const int32_t* dbm, uint32_t dim, uint32_t* b
   return count;
 }
 
-void dbm_graph_drop_zero_lower_bounds(const int32_t* dbm, uint32_t dim, uint32_t* bits,
-                                      uint32_t* count) {
+void dbm_graph_drop_zero_lower_bounds(const int32_t *dbm, uint32_t dim, uint32_t *bits,
+                                      uint32_t *count) {
   assert(dbm && bits && count);
   for (uint32_t i = 1; i < dim; ++i) {
     if (dbm[i] == dbm_LE_ZERO && test_bit(bits, i)) {
@@ -136,10 +142,11 @@ void dbm_graph_drop_zero_lower_bounds(const int32_t* dbm, uint32_t dim, uint32_t
   }
 }
 
-uint32_t dbm_bits_to_couples(const uint32_t* bits, uint32_t dim, uint32_t n, uint32_t* couples) {
+uint32_t dbm_bits_to_couples(const uint32_t *bits, uint32_t dim, uint32_t n, uint32_t *couples) {
   assert(dim > 0 || n == 0);
   uint32_t written = 0;
-  if (n == 0) return 0;
+  if (n == 0)
+    return 0;
   dbm_detail::for_each_set_bit(bits, dbm_graph_matrix_words(dim), [&](size_t k) {
     couples[written++] = static_cast<uint32_t>(k / dim) | static_cast<uint32_t>(k % dim) << 16;
     return written < n;
@@ -147,12 +154,13 @@ uint32_t dbm_bits_to_couples(const uint32_t* bits, uint32_t dim, uint32_t n, uin
   return written;
 }
 
-uint32_t dbm_encoded_minimal_graph(uint32_t* bits, const uint32_t* encoded, bool alreadyDecoded,
-                                   int32_t* scratch) {
+uint32_t dbm_encoded_minimal_graph(uint32_t *bits, const uint32_t *encoded, bool alreadyDecoded,
+                                   int32_t *scratch) {
   assert(bits && encoded && scratch);
   const uint32_t header = encoded[0];
   const uint32_t dim = dbm_encoded_dim(encoded);
-  if (!alreadyDecoded) dbm_decode(scratch, encoded);  // fatal on a corrupt block
+  if (!alreadyDecoded)
+    dbm_decode(scratch, encoded); // fatal on a corrupt block
   if (!dbm_enc::is_graph(header) || dim < 2) {
     return dbm_analyze_minimal_graph(scratch, dim, bits);
   }
@@ -176,8 +184,8 @@ uint32_t dbm_encoded_minimal_graph(uint32_t* bits, const uint32_t* encoded, bool
   // of the cycle of clock 0's class.
   Classes classes(dim);
   find_classes(scratch, dim, classes);
-  const uint32_t* reps = classes.reps();
-  const uint32_t* next = classes.next();
+  const uint32_t *reps = classes.reps();
+  const uint32_t *next = classes.next();
   auto add = [&](uint32_t j) {
     if (!test_bit(bits, j)) {
       set_bit(bits, j);
@@ -186,8 +194,10 @@ uint32_t dbm_encoded_minimal_graph(uint32_t* bits, const uint32_t* encoded, bool
   };
   for (uint32_t a = 1; a < classes.nreps; ++a) {
     uint32_t r = reps[a];
-    if (scratch[r] == dbm_LE_ZERO && !implied_by_third(scratch, dim, classes, 0, r)) add(r);
+    if (scratch[r] == dbm_LE_ZERO && !implied_by_third(scratch, dim, classes, 0, r))
+      add(r);
   }
-  if (next[0] != END) add(next[0]);
+  if (next[0] != END)
+    add(next[0]);
   return count;
 }

@@ -23,42 +23,49 @@ bool isIncDec(int32_t kind) { return kind >= POSTINCREMENT && kind <= PREDECREME
 // The function record a call's callee stands for, or null. The user data of
 // a symbol is untyped, so it is read as a function record only when the
 // symbol's type says it is a function.
-function_t* calledFunction(const expression_t& call) {
-  if (call.getSize() == 0 || call[0].empty()) return nullptr;
+function_t *calledFunction(const expression_t &call) {
+  if (call.getSize() == 0 || call[0].empty())
+    return nullptr;
   symbol_t callee = call[0].getSymbol();
-  if (callee.empty()) return nullptr;
+  if (callee.empty())
+    return nullptr;
   type_t type = callee.getType();
-  if (type.empty() || type.getBase() != type_t::FUNCTION) return nullptr;
-  return static_cast<function_t*>(callee.getData());
+  if (type.empty() || type.getBase() != type_t::FUNCTION)
+    return nullptr;
+  return static_cast<function_t *>(callee.getData());
 }
 
-bool contains(const symbol_set& s, const symbol_t& symbol) {
+bool contains(const symbol_set &s, const symbol_t &symbol) {
   return !symbol.empty() && s.count(symbol) > 0;
 }
 
-bool intersects(const symbol_set& a, const symbol_set& b) {
-  const auto& small = a.size() < b.size() ? a : b;
-  const auto& large = a.size() < b.size() ? b : a;
-  for (const symbol_t& s : small)
-    if (large.count(s)) return true;
+bool intersects(const symbol_set &a, const symbol_set &b) {
+  const auto &small = a.size() < b.size() ? a : b;
+  const auto &large = a.size() < b.size() ? b : a;
+  for (const symbol_t &s : small)
+    if (large.count(s))
+      return true;
   return false;
 }
 
 // Whether assignment target `t` designates a member of S.
-bool targetIn(const expression_t& target, const symbol_set& s) {
-  std::vector<const expression_t*> todo{&target};
+bool targetIn(const expression_t &target, const symbol_set &s) {
+  std::vector<const expression_t *> todo{&target};
   while (!todo.empty()) {
-    const expression_t& t = *todo.back();
+    const expression_t &t = *todo.back();
     todo.pop_back();
-    if (t.empty()) continue;
+    if (t.empty())
+      continue;
     const int32_t kind = t.getKind();
     if (kind == IDENTIFIER) {
-      if (contains(s, t.getSymbol())) return true;
+      if (contains(s, t.getSymbol()))
+        return true;
     } else if (kind == ARRAY || isAssignment(kind) || kind == PREINCREMENT ||
                kind == PREDECREMENT) {
       todo.push_back(&t[0]);
     } else if (kind == DOT) {
-      if (contains(s, t.getSymbol())) return true;
+      if (contains(s, t.getSymbol()))
+        return true;
       todo.push_back(&t[0]);
     } else if (kind == INLINEIF) {
       todo.push_back(&t[1]);
@@ -72,78 +79,85 @@ bool targetIn(const expression_t& target, const symbol_set& s) {
 
 // Reference parameters that are not const: arguments passed to them may be
 // assigned by the call.
-template <typename F>
-void forEachWritableArgument(const expression_t& call, F f) {
+template <typename F> void forEachWritableArgument(const expression_t &call, F f) {
   symbol_t callee = call[0].getSymbol();
   frame_t parameters = callee.getType().getParameters();
-  if (parameters.empty()) return;
+  if (parameters.empty())
+    return;
   const uint32_t arguments = call.getSize() - 1;
   for (uint32_t j = 0; int64_t(j) < parameters.getSize() && j < arguments; ++j) {
     type_t type = parameters[int32_t(j)].getType();
     if (!type.empty() && type.hasPrefix(prefix::REFERENCE) && !type.hasPrefix(prefix::CONSTANT))
-      if (f(call[j + 1])) return;
+      if (f(call[j + 1]))
+        return;
   }
 }
 
 // Calls `f` on every node of the tree, root first; stops when f answers true.
-template <typename F>
-bool anyNode(const expression_t& root, F f) {
-  std::vector<const expression_t*> todo{&root};
+template <typename F> bool anyNode(const expression_t &root, F f) {
+  std::vector<const expression_t *> todo{&root};
   while (!todo.empty()) {
-    const expression_t& e = *todo.back();
+    const expression_t &e = *todo.back();
     todo.pop_back();
-    if (e.empty()) continue;
-    if (f(e)) return true;
-    for (uint32_t i = e.getSize(); i-- > 0;) todo.push_back(&e[i]);
+    if (e.empty())
+      continue;
+    if (f(e))
+      return true;
+    for (uint32_t i = e.getSize(); i-- > 0;)
+      todo.push_back(&e[i]);
   }
   return false;
 }
 
-void insert(symbol_set& s, const symbol_t& symbol) {
-  if (!symbol.empty()) s.insert(symbol);
+void insert(symbol_set &s, const symbol_t &symbol) {
+  if (!symbol.empty())
+    s.insert(symbol);
 }
 
 } // namespace
 
-bool expression_t::changesAnyOf(const symbol_set& s) const {
-  return anyNode(*this, [&s](const expression_t& e) {
+bool expression_t::changesAnyOf(const symbol_set &s) const {
+  return anyNode(*this, [&s](const expression_t &e) {
     const int32_t kind = e.getKind();
-    if (isAssignment(kind) || isIncDec(kind)) return targetIn(e[0], s);
+    if (isAssignment(kind) || isIncDec(kind))
+      return targetIn(e[0], s);
     if (kind == FUNCALL) {
-      function_t* f = calledFunction(e);
-      if (!f) return false;
+      function_t *f = calledFunction(e);
+      if (!f)
+        return false;
       bool changes = false;
-      forEachWritableArgument(e, [&](const expression_t& argument) {
-        return changes = targetIn(argument, s);
-      });
+      forEachWritableArgument(
+          e, [&](const expression_t &argument) { return changes = targetIn(argument, s); });
       return changes || intersects(f->changes, s);
     }
     return false;
   });
 }
 
-bool expression_t::refersToAnyOf(const symbol_set& s) const {
-  return anyNode(*this, [&s](const expression_t& e) {
+bool expression_t::refersToAnyOf(const symbol_set &s) const {
+  return anyNode(*this, [&s](const expression_t &e) {
     const int32_t kind = e.getKind();
-    if (kind == IDENTIFIER) return contains(s, e.getSymbol());
+    if (kind == IDENTIFIER)
+      return contains(s, e.getSymbol());
     if (kind == FUNCALL) {
-      function_t* f = calledFunction(e);
+      function_t *f = calledFunction(e);
       return f && intersects(f->depends, s);
     }
     return false;
   });
 }
 
-void expression_t::collectPossibleWrites(symbol_set& s) const {
-  anyNode(*this, [&s](const expression_t& e) {
+void expression_t::collectPossibleWrites(symbol_set &s) const {
+  anyNode(*this, [&s](const expression_t &e) {
     const int32_t kind = e.getKind();
     if ((isAssignment(kind) || isIncDec(kind)) && !e[0].empty()) {
       insert(s, e[0].getSymbol());
     } else if (kind == FUNCALL) {
-      if (function_t* f = calledFunction(e)) {
+      if (function_t *f = calledFunction(e)) {
         s.insert(f->changes.begin(), f->changes.end());
-        forEachWritableArgument(e, [&s](const expression_t& argument) {
-          if (!argument.empty()) insert(s, argument.getSymbol());
+        forEachWritableArgument(e, [&s](const expression_t &argument) {
+          if (!argument.empty())
+            insert(s, argument.getSymbol());
           return false;
         });
       }
@@ -152,13 +166,14 @@ void expression_t::collectPossibleWrites(symbol_set& s) const {
   });
 }
 
-void expression_t::collectPossibleReads(symbol_set& s) const {
-  anyNode(*this, [&s](const expression_t& e) {
+void expression_t::collectPossibleReads(symbol_set &s) const {
+  anyNode(*this, [&s](const expression_t &e) {
     const int32_t kind = e.getKind();
     if (kind == IDENTIFIER) {
       insert(s, e.getSymbol());
     } else if (kind == FUNCALL) {
-      if (function_t* f = calledFunction(e)) s.insert(f->depends.begin(), f->depends.end());
+      if (function_t *f = calledFunction(e))
+        s.insert(f->depends.begin(), f->depends.end());
     }
     return false;
   });

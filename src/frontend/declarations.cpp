@@ -10,11 +10,11 @@ function_t::~function_t() {
   body = nullptr;
 }
 
-bool declarations_t::addFunction(type_t type, const std::string& name, function_t*& out) {
+bool declarations_t::addFunction(type_t type, const std::string &name, function_t *&out) {
   assert(!frame.empty());
   const bool duplicate = frame.indexOf(name) != -1;
   functions.emplace_back();
-  function_t& f = functions.back();
+  function_t &f = functions.back();
   f.symbol = frame.addSymbol(name, std::move(type), &f);
   out = &f;
   return !duplicate;

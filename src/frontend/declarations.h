@@ -26,21 +26,21 @@ struct variable_t {
 /// A user function. Owns its body, so it is never copied: records are
 /// appended default-constructed and filled in place.
 struct function_t {
-  symbol_t symbol;               // of the function type; user data this record
-  std::set<symbol_t> changes;    // symbols it may assign (filled by the type checker)
-  std::set<symbol_t> depends;    // symbols it reads (filled by the type checker)
+  symbol_t symbol;                 // of the function type; user data this record
+  std::set<symbol_t> changes;      // symbols it may assign (filled by the type checker)
+  std::set<symbol_t> depends;      // symbols it reads (filled by the type checker)
   std::list<variable_t> variables; // declared inside the body
-  BlockStatement* body = nullptr;  // owned; null until the builder sets it
+  BlockStatement *body = nullptr;  // owned; null until the builder sets it
 
   function_t() = default;
-  function_t(const function_t&) = delete;
-  function_t& operator=(const function_t&) = delete;
+  function_t(const function_t &) = delete;
+  function_t &operator=(const function_t &) = delete;
   /// Deletes the body first, then releases the other fields.
   ~function_t();
 };
 
 struct progress_t {
-  expression_t guard;   // empty for a measure without guard
+  expression_t guard; // empty for a measure without guard
   expression_t measure;
 };
 
@@ -55,7 +55,7 @@ struct declarations_t {
   /// was already declared in `frame` itself (the function and its symbol
   /// are added all the same; the caller reports the duplicate).
   /// Expects: frame non-empty.
-  bool addFunction(type_t type, const std::string& name, function_t*& out);
+  bool addFunction(type_t type, const std::string &name, function_t *&out);
 };
 
 } // namespace ZOLT

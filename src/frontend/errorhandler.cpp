@@ -6,21 +6,21 @@
 
 namespace ZOLT {
 
-TypeException::TypeException(const char* format, ...) {
+TypeException::TypeException(const char *format, ...) {
   va_list args;
   va_start(args, format);
   vsnprintf(message, sizeof message, format, args);
   va_end(args);
 }
 
-std::ostream& operator<<(std::ostream& out, const TypeException& e) {
+std::ostream &operator<<(std::ostream &out, const TypeException &e) {
   return out << "TypeException: " << e.what();
 }
 
 } // namespace ZOLT
 
-std::ostream& operator<<(std::ostream& out, const diagnostic_t& d) {
-  const position_t& p = d.position;
+std::ostream &operator<<(std::ostream &out, const diagnostic_t &d) {
+  const position_t &p = d.position;
   out << d.message << " at " << d.path << " ";
   if (p.first_line == p.last_line) {
     // Compare in 64 bits: the last column may be INT32_MIN in a hand-made span.
@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const diagnostic_t& d) {
   return out;
 }
 
-void ErrorHandler::setCurrentPath(ZOLT::XPath* path) {
+void ErrorHandler::setCurrentPath(ZOLT::XPath *path) {
   currentPath = path;
   currentPosition = position_t();
 }
@@ -46,9 +46,9 @@ void ErrorHandler::setCurrentPosition(int32_t first_line, int32_t first_column, 
   currentPosition = position_t{first_line, first_column, last_line, last_column};
 }
 
-void ErrorHandler::setCurrentPosition(const position_t& position) { currentPosition = position; }
+void ErrorHandler::setCurrentPosition(const position_t &position) { currentPosition = position; }
 
-void ErrorHandler::record(std::vector<diagnostic_t>& list, const char* message) {
+void ErrorHandler::record(std::vector<diagnostic_t> &list, const char *message) {
   list.push_back(diagnostic_t{currentPosition, std::string(), message});
   if (currentPath) {
     // Taken after appending: a path that throws leaves the report in place.
@@ -57,7 +57,7 @@ void ErrorHandler::record(std::vector<diagnostic_t>& list, const char* message) 
   }
 }
 
-void ErrorHandler::handleError(const char* format, ...) {
+void ErrorHandler::handleError(const char *format, ...) {
   char buffer[256];
   va_list args;
   va_start(args, format);
@@ -66,7 +66,7 @@ void ErrorHandler::handleError(const char* format, ...) {
   record(errors, buffer);
 }
 
-void ErrorHandler::handleWarning(const char* format, ...) {
+void ErrorHandler::handleWarning(const char *format, ...) {
   char buffer[256];
   va_list args;
   va_start(args, format);

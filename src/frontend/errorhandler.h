@@ -31,15 +31,15 @@ class TypeException : public std::exception {
 public:
   /// Formats the message printf-style; a longer result is cut to 255
   /// characters. Expects: format is not null.
-  explicit TypeException(const char* format, ...) ZOLT_PRINTF(2, 3);
-  const char* what() const noexcept override { return message; }
+  explicit TypeException(const char *format, ...) ZOLT_PRINTF(2, 3);
+  const char *what() const noexcept override { return message; }
 
 private:
   char message[256]; // always NUL-terminated
 };
 
 /// Writes "TypeException: " followed by `what()`.
-std::ostream& operator<<(std::ostream& out, const TypeException& e);
+std::ostream &operator<<(std::ostream &out, const TypeException &e);
 
 } // namespace ZOLT
 
@@ -54,7 +54,7 @@ struct diagnostic_t {
 /// "line F pos C-(E-1)" (one line, C < E - 1), "line F pos C" (one line,
 /// otherwise) or "line F pos C to line L pos (E-1)" (several lines). Absent
 /// (-1) fields are written as they are.
-std::ostream& operator<<(std::ostream& out, const diagnostic_t& d);
+std::ostream &operator<<(std::ostream &out, const diagnostic_t &d);
 
 /// Collects the errors and warnings of building and checking a model or a
 /// query, in the order of reporting.
@@ -68,28 +68,28 @@ public:
 
   /// Installs `path` (may be null; not owned) and resets the current
   /// position to absent. A caller sets the path first, the position second.
-  void setCurrentPath(ZOLT::XPath* path);
+  void setCurrentPath(ZOLT::XPath *path);
 
   /// Replaces the current position.
   void setCurrentPosition(int32_t first_line, int32_t first_column, int32_t last_line,
                           int32_t last_column);
-  void setCurrentPosition(const position_t& position);
+  void setCurrentPosition(const position_t &position);
 
-  const position_t& getCurrentPosition() const { return currentPosition; }
-  ZOLT::XPath* getCurrentPath() const { return currentPath; }
+  const position_t &getCurrentPosition() const { return currentPosition; }
+  ZOLT::XPath *getCurrentPath() const { return currentPath; }
 
   /// Records an error: the message formatted printf-style (cut to 255
   /// characters), the current position, and the path the installed XPath
   /// gives now (empty without one). Never throws on its own; should
   /// `getPath` throw, the diagnostic stays recorded with an empty path and
   /// the exception passes on.
-  void handleError(const char* format, ...) ZOLT_PRINTF(2, 3);
+  void handleError(const char *format, ...) ZOLT_PRINTF(2, 3);
 
   /// As `handleError`, into the warnings.
-  void handleWarning(const char* format, ...) ZOLT_PRINTF(2, 3);
+  void handleWarning(const char *format, ...) ZOLT_PRINTF(2, 3);
 
-  const std::vector<diagnostic_t>& getErrors() const { return errors; }
-  const std::vector<diagnostic_t>& getWarnings() const { return warnings; }
+  const std::vector<diagnostic_t> &getErrors() const { return errors; }
+  const std::vector<diagnostic_t> &getWarnings() const { return warnings; }
   bool hasErrors() const { return !errors.empty(); }
   bool hasWarnings() const { return !warnings.empty(); }
 
@@ -97,11 +97,11 @@ public:
   void clear();
 
 private:
-  void record(std::vector<diagnostic_t>& list, const char* message);
+  void record(std::vector<diagnostic_t> &list, const char *message);
 
   std::vector<diagnostic_t> errors;
   std::vector<diagnostic_t> warnings;
-  ZOLT::XPath* currentPath = nullptr;
+  ZOLT::XPath *currentPath = nullptr;
   position_t currentPosition;
 };
 

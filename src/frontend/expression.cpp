@@ -16,7 +16,7 @@ struct expression_t::expression_data {
   int32_t value;
   symbol_t symbol;
   type_t type;
-  expression_t* sub; // getSize() handles, or null
+  expression_t *sub; // getSize() handles, or null
 };
 
 namespace {
@@ -24,21 +24,61 @@ namespace {
 // Number of sub-expressions of a kind; LIST and FUNCALL keep it in the value.
 uint32_t arity(int32_t kind, int32_t value) {
   switch (kind) {
-  case PLUS: case MINUS: case MULT: case DIV: case MOD: case BIT_AND: case BIT_OR:
-  case BIT_XOR: case BIT_LSHIFT: case BIT_RSHIFT: case AND: case OR: case MIN: case MAX:
-  case LT: case LE: case EQ: case NEQ: case GE: case GT:
-  case FORALL: case EXISTS:
-  case ASSIGN: case ASSPLUS: case ASSMINUS: case ASSDIV: case ASSMOD: case ASSMULT:
-  case ASSAND: case ASSOR: case ASSXOR: case ASSLSHIFT: case ASSRSHIFT:
-  case LEADSTO: case ARRAY: case COMMA:
+  case PLUS:
+  case MINUS:
+  case MULT:
+  case DIV:
+  case MOD:
+  case BIT_AND:
+  case BIT_OR:
+  case BIT_XOR:
+  case BIT_LSHIFT:
+  case BIT_RSHIFT:
+  case AND:
+  case OR:
+  case MIN:
+  case MAX:
+  case LT:
+  case LE:
+  case EQ:
+  case NEQ:
+  case GE:
+  case GT:
+  case FORALL:
+  case EXISTS:
+  case ASSIGN:
+  case ASSPLUS:
+  case ASSMINUS:
+  case ASSDIV:
+  case ASSMOD:
+  case ASSMULT:
+  case ASSAND:
+  case ASSOR:
+  case ASSXOR:
+  case ASSLSHIFT:
+  case ASSRSHIFT:
+  case LEADSTO:
+  case ARRAY:
+  case COMMA:
     return 2;
-  case RATE: case NOT: case EF: case EG: case AF: case AG:
-  case POSTINCREMENT: case PREINCREMENT: case POSTDECREMENT: case PREDECREMENT:
-  case UNARY_MINUS: case DOT: case SYNC:
+  case RATE:
+  case NOT:
+  case EF:
+  case EG:
+  case AF:
+  case AG:
+  case POSTINCREMENT:
+  case PREINCREMENT:
+  case POSTDECREMENT:
+  case PREDECREMENT:
+  case UNARY_MINUS:
+  case DOT:
+  case SYNC:
     return 1;
   case INLINEIF:
     return 3;
-  case LIST: case FUNCALL:
+  case LIST:
+  case FUNCALL:
     return value < 0 ? 0 : uint32_t(value);
   default: // IDENTIFIER, CONSTANT, DEADLOCK and unknown codes
     return 0;
@@ -49,37 +89,39 @@ uint32_t arity(int32_t kind, int32_t value) {
 
 // --- handle -----------------------------------------------------------------
 
-expression_t::expression_t(const expression_t& other) noexcept : data(other.data) {
+expression_t::expression_t(const expression_t &other) noexcept : data(other.data) {
   refcount::retain(data);
 }
 
 expression_t::~expression_t() { release(data); }
 
-expression_t& expression_t::operator=(const expression_t& other) noexcept {
+expression_t &expression_t::operator=(const expression_t &other) noexcept {
   refcount::assign(data, other.data, release);
   return *this;
 }
 
-expression_t& expression_t::operator=(expression_t&& other) noexcept {
+expression_t &expression_t::operator=(expression_t &&other) noexcept {
   refcount::moveAssign(data, other.data, release);
   return *this;
 }
 
-void expression_t::release(expression_data* root) noexcept {
-  if (!root || --root->count > 0) return;
+void expression_t::release(expression_data *root) noexcept {
+  if (!root || --root->count > 0)
+    return;
   // Free the dead subtree with an explicit stack instead of recursion: a
   // chain of 200,000 terms must not exhaust the call stack. Children are
   // detached from their slots (last first) before their node is deleted, so
   // deleting a node never re-enters this function for a child.
-  std::vector<expression_data*> dead{root};
+  std::vector<expression_data *> dead{root};
   while (!dead.empty()) {
-    expression_data* node = dead.back();
+    expression_data *node = dead.back();
     dead.pop_back();
     if (node->sub) {
       for (uint32_t i = arity(node->kind, node->value); i-- > 0;) {
-        expression_data* child = node->sub[i].data;
+        expression_data *child = node->sub[i].data;
         node->sub[i].data = nullptr;
-        if (child && --child->count == 0) dead.push_back(child);
+        if (child && --child->count == 0)
+          dead.push_back(child);
       }
       delete[] node->sub;
     }
@@ -88,8 +130,9 @@ void expression_t::release(expression_data* root) noexcept {
 }
 
 expression_t expression_t::make(position_t pos, int32_t kind, int32_t value, uint32_t size) {
-  expression_data* node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), nullptr};
-  if (size > 0) node->sub = new expression_t[size];
+  expression_data *node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), nullptr};
+  if (size > 0)
+    node->sub = new expression_t[size];
   return expression_t(node);
 }
 
@@ -114,7 +157,8 @@ expression_t expression_t::createDeadlock(position_t pos) {
   return e;
 }
 
-expression_t expression_t::createUnary(position_t pos, int32_t kind, expression_t sub, type_t type) {
+expression_t expression_t::createUnary(position_t pos, int32_t kind, expression_t sub,
+                                       type_t type) {
   assert(arity(kind, 0) == 1);
   expression_t e = make(pos, kind, 0, 1);
   e.data->sub[0] = std::move(sub);
@@ -144,11 +188,12 @@ expression_t expression_t::createTernary(position_t pos, int32_t kind, expressio
 }
 
 expression_t expression_t::createNary(position_t pos, int32_t kind,
-                                      const std::vector<expression_t>& subs, type_t type) {
+                                      const std::vector<expression_t> &subs, type_t type) {
   assert(kind == LIST || kind == FUNCALL);
   const int32_t n = int32_t(subs.size());
   expression_t e = make(pos, kind, n, uint32_t(n));
-  for (int32_t i = 0; i < n; ++i) e.data->sub[i] = subs[size_t(i)];
+  for (int32_t i = 0; i < n; ++i)
+    e.data->sub[i] = subs[size_t(i)];
   e.data->type = std::move(type);
   return e;
 }
@@ -169,9 +214,9 @@ expression_t expression_t::createSync(position_t pos, expression_t channel, int3
 
 // --- accessors --------------------------------------------------------------
 
-bool expression_t::operator<(const expression_t& other) const {
+bool expression_t::operator<(const expression_t &other) const {
   assert(data && other.data);
-  return std::less<expression_data*>()(data, other.data);
+  return std::less<expression_data *>()(data, other.data);
 }
 
 int32_t expression_t::getKind() const {
@@ -179,12 +224,12 @@ int32_t expression_t::getKind() const {
   return data->kind;
 }
 
-position_t& expression_t::getPosition() {
+position_t &expression_t::getPosition() {
   assert(data);
   return data->position;
 }
 
-const position_t& expression_t::getPosition() const {
+const position_t &expression_t::getPosition() const {
   assert(data);
   return data->position;
 }
@@ -206,12 +251,12 @@ void expression_t::setType(type_t type) {
 
 uint32_t expression_t::getSize() const { return data ? arity(data->kind, data->value) : 0; }
 
-expression_t& expression_t::operator[](uint32_t index) {
+expression_t &expression_t::operator[](uint32_t index) {
   assert(index < getSize());
   return data->sub[index];
 }
 
-const expression_t& expression_t::operator[](uint32_t index) const {
+const expression_t &expression_t::operator[](uint32_t index) const {
   assert(index < getSize());
   return data->sub[index];
 }
@@ -219,79 +264,152 @@ const expression_t& expression_t::operator[](uint32_t index) const {
 symbol_t expression_t::getSymbol() const {
   assert(data);
   // Follows one operand per step: iterative over long chains.
-  const expression_data* node = data;
+  const expression_data *node = data;
   for (;;) {
     switch (node->kind) {
     case IDENTIFIER:
       return node->symbol;
-    case ARRAY: case PREINCREMENT: case PREDECREMENT: case SYNC:
-    case ASSIGN: case ASSPLUS: case ASSMINUS: case ASSDIV: case ASSMOD: case ASSMULT:
-    case ASSAND: case ASSOR: case ASSXOR: case ASSLSHIFT: case ASSRSHIFT:
+    case ARRAY:
+    case PREINCREMENT:
+    case PREDECREMENT:
+    case SYNC:
+    case ASSIGN:
+    case ASSPLUS:
+    case ASSMINUS:
+    case ASSDIV:
+    case ASSMOD:
+    case ASSMULT:
+    case ASSAND:
+    case ASSOR:
+    case ASSXOR:
+    case ASSLSHIFT:
+    case ASSRSHIFT:
       node = node->sub[0].data;
       break;
-    case INLINEIF: case COMMA:
+    case INLINEIF:
+    case COMMA:
       node = node->sub[1].data;
       break;
     case DOT: {
-      const expression_t& record = node->sub[0];
-      if (record.empty() || record.data->type.empty()) return symbol_t();
+      const expression_t &record = node->sub[0];
+      if (record.empty() || record.data->type.empty())
+        return symbol_t();
       frame_t fields = record.data->type.getRecordFields();
-      if (fields.empty() || node->value < 0 || node->value >= fields.getSize()) return symbol_t();
+      if (fields.empty() || node->value < 0 || node->value >= fields.getSize())
+        return symbol_t();
       return fields[node->value];
     }
     default:
       return symbol_t();
     }
-    if (!node) return symbol_t();
+    if (!node)
+      return symbol_t();
   }
 }
 
 int32_t expression_t::getPrecedence() const {
   assert(data);
   switch (data->kind) {
-  case PLUS: case MINUS: return 70;
-  case MULT: case DIV: case MOD: return 80;
-  case BIT_AND: return 37;
-  case BIT_OR: return 30;
-  case BIT_XOR: return 35;
-  case BIT_LSHIFT: case BIT_RSHIFT: return 60;
-  case AND: return 25;
-  case OR: return 20;
-  case MIN: case MAX: return 55;
-  case RATE: return 100;
-  case LT: case LE: case GE: case GT: return 50;
-  case EQ: case NEQ: return 40;
-  case NOT: return 90;
-  case FORALL: case EXISTS: return 13;
-  case ASSIGN: case ASSPLUS: case ASSMINUS: case ASSDIV: case ASSMOD: case ASSMULT:
-  case ASSAND: case ASSOR: case ASSXOR: case ASSLSHIFT: case ASSRSHIFT: return 10;
-  case EF: case EG: case AF: case AG: case LEADSTO: return -1;
-  case IDENTIFIER: case CONSTANT: case DEADLOCK: case FUNCALL: return 110;
-  case ARRAY: case POSTINCREMENT: case PREINCREMENT: case POSTDECREMENT: case PREDECREMENT:
-  case DOT: return 100;
-  case UNARY_MINUS: return 90;
-  case LIST: return -1;
-  case INLINEIF: return 15;
-  case COMMA: return 5;
-  case SYNC: return 0;
-  default: return 0;
+  case PLUS:
+  case MINUS:
+    return 70;
+  case MULT:
+  case DIV:
+  case MOD:
+    return 80;
+  case BIT_AND:
+    return 37;
+  case BIT_OR:
+    return 30;
+  case BIT_XOR:
+    return 35;
+  case BIT_LSHIFT:
+  case BIT_RSHIFT:
+    return 60;
+  case AND:
+    return 25;
+  case OR:
+    return 20;
+  case MIN:
+  case MAX:
+    return 55;
+  case RATE:
+    return 100;
+  case LT:
+  case LE:
+  case GE:
+  case GT:
+    return 50;
+  case EQ:
+  case NEQ:
+    return 40;
+  case NOT:
+    return 90;
+  case FORALL:
+  case EXISTS:
+    return 13;
+  case ASSIGN:
+  case ASSPLUS:
+  case ASSMINUS:
+  case ASSDIV:
+  case ASSMOD:
+  case ASSMULT:
+  case ASSAND:
+  case ASSOR:
+  case ASSXOR:
+  case ASSLSHIFT:
+  case ASSRSHIFT:
+    return 10;
+  case EF:
+  case EG:
+  case AF:
+  case AG:
+  case LEADSTO:
+    return -1;
+  case IDENTIFIER:
+  case CONSTANT:
+  case DEADLOCK:
+  case FUNCALL:
+    return 110;
+  case ARRAY:
+  case POSTINCREMENT:
+  case PREINCREMENT:
+  case POSTDECREMENT:
+  case PREDECREMENT:
+  case DOT:
+    return 100;
+  case UNARY_MINUS:
+    return 90;
+  case LIST:
+    return -1;
+  case INLINEIF:
+    return 15;
+  case COMMA:
+    return 5;
+  case SYNC:
+    return 0;
+  default:
+    return 0;
   }
 }
 
-bool expression_t::equal(const expression_t& other) const {
+bool expression_t::equal(const expression_t &other) const {
   // Pairs still to compare; an explicit stack keeps deep trees off the
   // call stack.
-  std::vector<std::pair<const expression_data*, const expression_data*>> todo{{data, other.data}};
+  std::vector<std::pair<const expression_data *, const expression_data *>> todo{{data, other.data}};
   while (!todo.empty()) {
     auto [a, b] = todo.back();
     todo.pop_back();
-    if (a == b) continue;
-    if (!a || !b) return false;
+    if (a == b)
+      continue;
+    if (!a || !b)
+      return false;
     const uint32_t n = arity(a->kind, a->value);
     if (n != arity(b->kind, b->value) || a->kind != b->kind || a->value != b->value ||
         a->symbol != b->symbol)
       return false;
-    for (uint32_t i = n; i-- > 0;) todo.emplace_back(a->sub[i].data, b->sub[i].data);
+    for (uint32_t i = n; i-- > 0;)
+      todo.emplace_back(a->sub[i].data, b->sub[i].data);
   }
   return true;
 }
@@ -302,7 +420,8 @@ expression_t expression_t::clone() const {
   expression_t e = make(data->position, data->kind, data->value, n);
   e.data->symbol = data->symbol;
   e.data->type = data->type;
-  for (uint32_t i = 0; i < n; ++i) e.data->sub[i] = data->sub[i];
+  for (uint32_t i = 0; i < n; ++i)
+    e.data->sub[i] = data->sub[i];
   return e;
 }
 

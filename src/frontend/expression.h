@@ -28,10 +28,10 @@ public:
   struct expression_data;
 
   constexpr expression_t() noexcept : data(nullptr) {}
-  expression_t(const expression_t& other) noexcept;
-  expression_t(expression_t&& other) noexcept : data(other.data) { other.data = nullptr; }
-  expression_t& operator=(const expression_t& other) noexcept;
-  expression_t& operator=(expression_t&& other) noexcept;
+  expression_t(const expression_t &other) noexcept;
+  expression_t(expression_t &&other) noexcept : data(other.data) { other.data = nullptr; }
+  expression_t &operator=(const expression_t &other) noexcept;
+  expression_t &operator=(expression_t &&other) noexcept;
   /// Releasing the last reference frees the whole subtree that nothing else
   /// holds, iteratively.
   ~expression_t();
@@ -55,7 +55,7 @@ public:
   /// One sub-expression per element, in order; value = their number.
   /// Expects: kind LIST or FUNCALL.
   static expression_t createNary(position_t pos, int32_t kind,
-                                 const std::vector<expression_t>& subs, type_t type);
+                                 const std::vector<expression_t> &subs, type_t type);
   /// Kind DOT over the record expression; value = the field index.
   static expression_t createDot(position_t pos, expression_t record, int32_t index, type_t type);
   /// Kind SYNC over the channel; value = the direction (1 send, 0 receive);
@@ -64,14 +64,14 @@ public:
 
   bool empty() const { return data == nullptr; }
   /// Identity of the node (unused by the system; `equal` compares trees).
-  bool operator==(const expression_t& other) const { return data == other.data; }
-  bool operator!=(const expression_t& other) const { return data != other.data; }
+  bool operator==(const expression_t &other) const { return data == other.data; }
+  bool operator!=(const expression_t &other) const { return data != other.data; }
   /// Order by node identity. Expects: both non-empty.
-  bool operator<(const expression_t& other) const;
+  bool operator<(const expression_t &other) const;
 
   int32_t getKind() const;
-  position_t& getPosition();
-  const position_t& getPosition() const;
+  position_t &getPosition();
+  const position_t &getPosition() const;
   /// The value field, read as a constant, a field index or a direction.
   int32_t getValue() const;
   int32_t getFieldIndex() const { return getValue(); }
@@ -84,8 +84,8 @@ public:
   /// FUNCALL); 0 for the empty handle and for unknown kinds.
   uint32_t getSize() const;
   /// Expects: index < getSize() (asserted, not otherwise checked).
-  expression_t& operator[](uint32_t index);
-  const expression_t& operator[](uint32_t index) const;
+  expression_t &operator[](uint32_t index);
+  const expression_t &operator[](uint32_t index) const;
   expression_t get(uint32_t index) const { return (*this)[index]; }
 
   /// The symbol the expression designates (assignment targets, channels,
@@ -101,7 +101,7 @@ public:
   /// Deep equality: same node, or both non-empty with the same size, kind,
   /// value and symbol (by identity) and pairwise equal sub-expressions.
   /// Types and positions are not compared. Iterative.
-  bool equal(const expression_t& other) const;
+  bool equal(const expression_t &other) const;
   /// A new node with this node's kind, position, value, symbol and type,
   /// and a new array sharing the same sub-expression nodes.
   expression_t clone() const;
@@ -112,25 +112,25 @@ public:
 
   using symbol_set = std::set<symbol_t>;
   /// Whether evaluating the expression may assign a symbol of `s`.
-  bool changesAnyOf(const symbol_set& s) const;
+  bool changesAnyOf(const symbol_set &s) const;
   /// Whether the expression reads a symbol of `s`.
-  bool refersToAnyOf(const symbol_set& s) const;
+  bool refersToAnyOf(const symbol_set &s) const;
   /// Inserts every symbol the expression may assign.
-  void collectPossibleWrites(symbol_set& s) const;
+  void collectPossibleWrites(symbol_set &s) const;
   /// Inserts every symbol the expression may read.
-  void collectPossibleReads(symbol_set& s) const;
+  void collectPossibleReads(symbol_set &s) const;
 
 private:
-  explicit expression_t(expression_data* node) noexcept : data(node) {} // adopts
+  explicit expression_t(expression_data *node) noexcept : data(node) {} // adopts
   /// Drops one reference to `node` (null allowed); the last one frees the
   /// subtree that nothing else holds, iteratively.
-  static void release(expression_data* node) noexcept;
+  static void release(expression_data *node) noexcept;
   static expression_t make(position_t pos, int32_t kind, int32_t value, uint32_t size);
-  expression_data* data;
+  expression_data *data;
 };
 
 /// Writes `toString(false)`.
-std::ostream& operator<<(std::ostream& out, const expression_t& e);
+std::ostream &operator<<(std::ostream &out, const expression_t &e);
 
 } // namespace ZOLT
 

@@ -24,7 +24,7 @@ const uint32_t maxMadeUp = 3;
 
 // --- ExpressionFragments ------------------------------------------------------
 
-expression_t& ExpressionFragments::operator[](uint32_t k) {
+expression_t &ExpressionFragments::operator[](uint32_t k) {
   assert(k < data.size());
   return data[data.size() - 1 - k];
 }
@@ -36,18 +36,20 @@ void ExpressionFragments::pop(uint32_t n) {
 
 // --- Construction -------------------------------------------------------------
 
-ExpressionBuilder::ExpressionBuilder(TimedAutomataSystem& system) : system(&system) {
+ExpressionBuilder::ExpressionBuilder(TimedAutomataSystem &system) : system(&system) {
   scopes.push_back(system.getGlobals().frame);
 }
 
 ExpressionBuilder::~ExpressionBuilder() {
   // Inner scopes first: a frame does not keep its parent alive.
-  while (!scopes.empty()) scopes.pop_back();
-  while (!typeStack.empty()) typeStack.pop_back();
+  while (!scopes.empty())
+    scopes.pop_back();
+  while (!typeStack.empty())
+    typeStack.pop_back();
   fragments.pop(fragments.size());
 }
 
-void ExpressionBuilder::setErrorHandler(ErrorHandler* handler) {
+void ExpressionBuilder::setErrorHandler(ErrorHandler *handler) {
   AbstractBuilder::setErrorHandler(handler);
   closeQuantifierScopes();
 }
@@ -58,7 +60,7 @@ expression_t ExpressionBuilder::makeConstant(int32_t value) const {
   return expression_t::createConstant(position, value);
 }
 
-expression_t ExpressionBuilder::lastIndex(const expression_t& size) const {
+expression_t ExpressionBuilder::lastIndex(const expression_t &size) const {
   return expression_t::createBinary(size.getPosition(), Constants::MINUS, size, makeConstant(1),
                                     type_t::UNKNOWN);
 }
@@ -70,39 +72,45 @@ expression_t ExpressionBuilder::makeFalse() const {
 }
 
 type_t ExpressionBuilder::getElementType(type_t type) {
-  while (baseOf(type) == type_t::ARRAY) type = type.getSub();
+  while (baseOf(type) == type_t::ARRAY)
+    type = type.getSub();
   return type;
 }
 
 void ExpressionBuilder::pushFrame(frame_t frame) { scopes.push_back(std::move(frame)); }
 
 void ExpressionBuilder::popFrame() {
-  if (scopes.size() <= 1) throw TypeException("Missing scope");
+  if (scopes.size() <= 1)
+    throw TypeException("Missing scope");
   truncateScopes(scopes.size() - 1);
 }
 
-bool ExpressionBuilder::resolve(const std::string& name, symbol_t& out) const {
+bool ExpressionBuilder::resolve(const std::string &name, symbol_t &out) const {
   return innermost().resolve(name, out);
 }
 
 void ExpressionBuilder::truncateScopes(size_t depth) {
-  if (depth < 1) depth = 1;
-  while (scopes.size() > depth) scopes.pop_back();
+  if (depth < 1)
+    depth = 1;
+  while (scopes.size() > depth)
+    scopes.pop_back();
   while (!quantifierMarks.empty() && quantifierMarks.back() >= scopes.size())
     quantifierMarks.pop_back();
 }
 
 void ExpressionBuilder::closeQuantifierScopes() {
-  if (!quantifierMarks.empty()) truncateScopes(quantifierMarks.front());
+  if (!quantifierMarks.empty())
+    truncateScopes(quantifierMarks.front());
 }
 
-void ExpressionBuilder::report(const char* format, ...) {
+void ExpressionBuilder::report(const char *format, ...) {
   char message[256];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  if (errorHandler == nullptr) throw TypeException("%s", message);
+  if (errorHandler == nullptr)
+    throw TypeException("%s", message);
   errorHandler->handleError("%s", message);
 }
 
@@ -111,18 +119,27 @@ type_t ExpressionBuilder::applyPrefix(int32_t prefix, type_t type) {
   if (base == type_t::INT || base == type_t::BOOL || base == type_t::ARRAY ||
       base == type_t::RECORD) {
     switch (prefix) {
-    case 0: return type;
-    case 1: return type.setPrefix(true, prefix::CONSTANT);
-    case 8: return type.setPrefix(true, prefix::META);
-    default: break;
+    case 0:
+      return type;
+    case 1:
+      return type.setPrefix(true, prefix::CONSTANT);
+    case 8:
+      return type.setPrefix(true, prefix::META);
+    default:
+      break;
     }
   } else if (base == type_t::CHANNEL) {
     switch (prefix) {
-    case 0: return type;
-    case 2: return type.setPrefix(true, prefix::URGENT);
-    case 4: return type.setPrefix(true, prefix::BROADCAST);
-    case 6: return type.setPrefix(true, prefix::URGENT).setPrefix(true, prefix::BROADCAST);
-    default: break;
+    case 0:
+      return type;
+    case 2:
+      return type.setPrefix(true, prefix::URGENT);
+    case 4:
+      return type.setPrefix(true, prefix::BROADCAST);
+    case 6:
+      return type.setPrefix(true, prefix::URGENT).setPrefix(true, prefix::BROADCAST);
+    default:
+      break;
     }
   } else if (prefix == 0) {
     // VOID, CLOCK, SCALAR, COST and whatever else a type name may stand
@@ -133,15 +150,17 @@ type_t ExpressionBuilder::applyPrefix(int32_t prefix, type_t type) {
   return type;
 }
 
-bool ExpressionBuilder::applyArrayDimensions(type_t& type, uint32_t count) {
+bool ExpressionBuilder::applyArrayDimensions(type_t &type, uint32_t count) {
   bool complete = true;
   for (uint32_t k = 0; k < count; ++k) {
     expression_t size;
     complete = takeExpression(size) && complete;
     const type_t indices = type_t::createInteger(makeConstant(0), lastIndex(size));
     type_t array = type_t::createArray(indices, type);
-    if (type.hasPrefix(prefix::CONSTANT)) array = array.setPrefix(true, prefix::CONSTANT);
-    if (type.hasPrefix(prefix::META)) array = array.setPrefix(true, prefix::META);
+    if (type.hasPrefix(prefix::CONSTANT))
+      array = array.setPrefix(true, prefix::CONSTANT);
+    if (type.hasPrefix(prefix::META))
+      array = array.setPrefix(true, prefix::META);
     type = array;
   }
   return complete;
@@ -149,7 +168,7 @@ bool ExpressionBuilder::applyArrayDimensions(type_t& type, uint32_t count) {
 
 // --- Checked stack access -----------------------------------------------------
 
-bool ExpressionBuilder::takeExpression(expression_t& out) {
+bool ExpressionBuilder::takeExpression(expression_t &out) {
   if (fragments.empty()) {
     out = makeFalse();
     return false;
@@ -159,24 +178,26 @@ bool ExpressionBuilder::takeExpression(expression_t& out) {
   return true;
 }
 
-bool ExpressionBuilder::takeExpressions(uint32_t n, std::vector<expression_t>& out) {
+bool ExpressionBuilder::takeExpressions(uint32_t n, std::vector<expression_t> &out) {
   const uint32_t present = n < fragments.size() ? n : fragments.size();
   const uint32_t missing = n - present < maxMadeUp ? n - present : maxMadeUp;
   out.clear();
   out.reserve(present + missing);
-  for (uint32_t k = 0; k < missing; ++k) out.push_back(makeFalse());
-  for (uint32_t k = present; k-- > 0;) out.push_back(fragments[k]);
+  for (uint32_t k = 0; k < missing; ++k)
+    out.push_back(makeFalse());
+  for (uint32_t k = present; k-- > 0;)
+    out.push_back(fragments[k]);
   fragments.pop(present);
   return present == n;
 }
 
 void ExpressionBuilder::missingExpression() { throw TypeException("Missing expression"); }
 
-ExpressionBuilder::TypeEntry* ExpressionBuilder::topType() {
+ExpressionBuilder::TypeEntry *ExpressionBuilder::topType() {
   return typeStack.empty() ? nullptr : &typeStack.back();
 }
 
-bool ExpressionBuilder::takeType(TypeEntry& out) {
+bool ExpressionBuilder::takeType(TypeEntry &out) {
   if (typeStack.empty()) {
     out = TypeEntry{type_t::VOID, std::nullopt};
     return false;
@@ -187,19 +208,20 @@ bool ExpressionBuilder::takeType(TypeEntry& out) {
 }
 
 void ExpressionBuilder::dropType() {
-  if (!typeStack.empty()) typeStack.pop_back();
+  if (!typeStack.empty())
+    typeStack.pop_back();
 }
 
 void ExpressionBuilder::missingType() { throw TypeException("Missing type"); }
 
 // --- Names --------------------------------------------------------------------
 
-bool ExpressionBuilder::isType(const char* name) {
+bool ExpressionBuilder::isType(const char *name) {
   symbol_t symbol;
   return resolve(name, symbol) && baseOf(symbol.getType()) == type_t::TYPENAME;
 }
 
-bool ExpressionBuilder::isLocation(const char* name) {
+bool ExpressionBuilder::isLocation(const char *name) {
   symbol_t symbol;
   return resolve(name, symbol) && symbol.getType() == type_t::LOCATION;
 }
@@ -208,7 +230,7 @@ bool ExpressionBuilder::isPropertyContext() { return false; }
 
 // --- Types --------------------------------------------------------------------
 
-void ExpressionBuilder::typeName(int32_t prefix, const char* name, uint32_t range) {
+void ExpressionBuilder::typeName(int32_t prefix, const char *name, uint32_t range) {
   // The bounds in text order; missing ones (an imbalanced stack) become false.
   std::vector<expression_t> bounds;
   const bool complete = takeExpressions(range < 2 ? range : 2, bounds);
@@ -244,11 +266,12 @@ void ExpressionBuilder::typeName(int32_t prefix, const char* name, uint32_t rang
   }
 
   typeStack.push_back(TypeEntry{applyPrefix(prefix, type), std::nullopt});
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
-void ExpressionBuilder::structField(const char* name, uint32_t dim) {
-  TypeEntry* entry = topType();
+void ExpressionBuilder::structField(const char *name, uint32_t dim) {
+  TypeEntry *entry = topType();
   if (entry == nullptr) {
     // Keep the shape the later callbacks expect: a named field entry and
     // the copy for the next name.
@@ -273,11 +296,13 @@ void ExpressionBuilder::structField(const char* name, uint32_t dim) {
   if (base != type_t::RECORD && base != type_t::SCALAR && base != type_t::INT &&
       base != type_t::BOOL)
     throw TypeException("Invalid type in structure");
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::structFieldEnd() {
-  if (typeStack.empty()) missingType();
+  if (typeStack.empty())
+    missingType();
   typeStack.pop_back();
 }
 
@@ -285,12 +310,13 @@ void ExpressionBuilder::typeStruct(int32_t prefix, uint32_t fields) {
   const size_t present = fields < typeStack.size() ? fields : typeStack.size();
   frame_t frame = frame_t::createFrame();
   for (size_t k = typeStack.size() - present; k < typeStack.size(); ++k) {
-    const TypeEntry& entry = typeStack[k];
+    const TypeEntry &entry = typeStack[k];
     frame.addSymbol(entry.name ? *entry.name : std::string(), entry.type);
   }
   typeStack.resize(typeStack.size() - present);
   typeStack.push_back(TypeEntry{applyPrefix(prefix, type_t::createRecord(frame)), std::nullopt});
-  if (present < fields) missingType();
+  if (present < fields)
+    missingType();
 }
 
 // --- Expressions --------------------------------------------------------------
@@ -303,7 +329,7 @@ void ExpressionBuilder::exprTrue() {
   fragments.push(e);
 }
 
-void ExpressionBuilder::exprId(const char* name) {
+void ExpressionBuilder::exprId(const char *name) {
   symbol_t symbol;
   if (!resolve(name, symbol)) {
     exprFalse();
@@ -337,7 +363,8 @@ void ExpressionBuilder::exprCallEnd(uint32_t n) {
     const type_t result = baseOf(type) == type_t::FUNCTION ? type.getSub() : type_t::VOID;
     fragments.push(expression_t::createNary(position, Constants::FUNCALL, call, result));
   }
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprArray() {
@@ -347,7 +374,8 @@ void ExpressionBuilder::exprArray() {
   const type_t element = baseOf(arrayType) == type_t::ARRAY ? arrayType.getSub() : type_t::UNKNOWN;
   fragments.push(
       expression_t::createBinary(position, Constants::ARRAY, operands[0], operands[1], element));
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::pushUnary(int32_t kind, bool keepType) {
@@ -355,7 +383,8 @@ void ExpressionBuilder::pushUnary(int32_t kind, bool keepType) {
   const bool complete = takeExpression(operand);
   fragments.push(expression_t::createUnary(position, kind, operand,
                                            keepType ? operand.getType() : type_t::UNKNOWN));
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprPostIncrement() { pushUnary(Constants::POSTINCREMENT, true); }
@@ -364,16 +393,18 @@ void ExpressionBuilder::exprPostDecrement() { pushUnary(Constants::POSTDECREMENT
 void ExpressionBuilder::exprPreDecrement() { pushUnary(Constants::PREDECREMENT, true); }
 
 void ExpressionBuilder::exprUnary(int32_t op) {
-  if (op == 0) return; // unary plus leaves its operand as it is
+  if (op == 0)
+    return; // unary plus leaves its operand as it is
   pushUnary(op == 1 ? int32_t(Constants::UNARY_MINUS) : op, false);
 }
 
 void ExpressionBuilder::exprAssignment(int32_t op) {
   std::vector<expression_t> operands;
   const bool complete = takeExpressions(2, operands);
-  fragments.push(expression_t::createBinary(position, op, operands[0], operands[1],
-                                            operands[0].getType()));
-  if (!complete) missingExpression();
+  fragments.push(
+      expression_t::createBinary(position, op, operands[0], operands[1], operands[0].getType()));
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprBinary(int32_t op) {
@@ -381,7 +412,8 @@ void ExpressionBuilder::exprBinary(int32_t op) {
   const bool complete = takeExpressions(2, operands);
   fragments.push(
       expression_t::createBinary(position, op, operands[0], operands[1], type_t::UNKNOWN));
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprInlineIf() {
@@ -389,7 +421,8 @@ void ExpressionBuilder::exprInlineIf() {
   const bool complete = takeExpressions(3, operands);
   fragments.push(expression_t::createTernary(position, Constants::INLINEIF, operands[0],
                                              operands[1], operands[2], operands[1].getType()));
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprComma() {
@@ -397,10 +430,11 @@ void ExpressionBuilder::exprComma() {
   const bool complete = takeExpressions(2, operands);
   fragments.push(expression_t::createBinary(position, Constants::COMMA, operands[0], operands[1],
                                             operands[1].getType()));
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
-void ExpressionBuilder::exprDot(const char* name) {
+void ExpressionBuilder::exprDot(const char *name) {
   expression_t record;
   const bool complete = takeExpression(record);
   const type_t type = record.getType();
@@ -416,31 +450,34 @@ void ExpressionBuilder::exprDot(const char* name) {
       report("%s has no member named %s", record.toString(true).c_str(), name);
     } else {
       const type_t fieldType = fields[index].getType();
-      fragments.push(expression_t::createDot(
-          position, record, index, baseOf(fieldType) == type_t::LOCATION ? type_t::INT : fieldType));
+      fragments.push(
+          expression_t::createDot(position, record, index,
+                                  baseOf(fieldType) == type_t::LOCATION ? type_t::INT : fieldType));
     }
   }
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void ExpressionBuilder::exprDeadlock() { fragments.push(expression_t::createDeadlock(position)); }
 
 // --- Quantifiers --------------------------------------------------------------
 
-void ExpressionBuilder::quantifierBegin(const char* name) {
+void ExpressionBuilder::quantifierBegin(const char *name) {
   TypeEntry entry;
   const bool complete = takeType(entry);
   quantifierMarks.push_back(scopes.size());
   frame_t scope = frame_t::createFrame(innermost());
   scope.addSymbol(name, entry.type);
   pushFrame(scope);
-  if (!complete) missingType();
+  if (!complete)
+    missingType();
   const type_t base = baseOf(entry.type);
   if (base != type_t::INT && base != type_t::SCALAR)
     report("Quantifier must range over scalar type");
 }
 
-void ExpressionBuilder::quantifierEnd(int32_t kind, const char* name) {
+void ExpressionBuilder::quantifierEnd(int32_t kind, const char *name) {
   expression_t body;
   const bool complete = takeExpression(body);
   if (quantifierMarks.empty()) {
@@ -452,7 +489,7 @@ void ExpressionBuilder::quantifierEnd(int32_t kind, const char* name) {
   // is the innermost one binding this name, and the scopes above it go too.
   size_t which = quantifierMarks.size() - 1;
   for (size_t k = quantifierMarks.size(); k-- > 0;) {
-    const frame_t& scope = scopes[quantifierMarks[k]];
+    const frame_t &scope = scopes[quantifierMarks[k]];
     if (scope.getSize() > 0 && scope[0].getName() == name) {
       which = k;
       break;
@@ -463,12 +500,13 @@ void ExpressionBuilder::quantifierEnd(int32_t kind, const char* name) {
   expression_t bound = expression_t::createIdentifier(position, scope[0]);
   fragments.push(expression_t::createBinary(position, kind, bound, body, type_t::UNKNOWN));
   truncateScopes(mark);
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
-void ExpressionBuilder::exprForAllBegin(const char* name) { quantifierBegin(name); }
-void ExpressionBuilder::exprExistsBegin(const char* name) { quantifierBegin(name); }
-void ExpressionBuilder::exprForAllEnd(const char* name) { quantifierEnd(Constants::FORALL, name); }
-void ExpressionBuilder::exprExistsEnd(const char* name) { quantifierEnd(Constants::EXISTS, name); }
+void ExpressionBuilder::exprForAllBegin(const char *name) { quantifierBegin(name); }
+void ExpressionBuilder::exprExistsBegin(const char *name) { quantifierBegin(name); }
+void ExpressionBuilder::exprForAllEnd(const char *name) { quantifierEnd(Constants::FORALL, name); }
+void ExpressionBuilder::exprExistsEnd(const char *name) { quantifierEnd(Constants::EXISTS, name); }
 
 } // namespace ZOLT

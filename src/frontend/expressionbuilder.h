@@ -52,9 +52,9 @@ public:
   /// Pushes `e` as the new top.
   void push(expression_t e) { data.push_back(std::move(e)); }
   /// The element `k` places below the top (0 is the top). Expects: k < size().
-  expression_t& operator[](uint32_t k);
+  expression_t &operator[](uint32_t k);
   /// The top element. Expects: not empty.
-  expression_t& top() { return (*this)[0]; }
+  expression_t &top() { return (*this)[0]; }
   /// Removes the `n` top elements, releasing each. Expects: n <= size().
   void pop(uint32_t n = 1);
   uint32_t size() const { return static_cast<uint32_t>(data.size()); }
@@ -70,28 +70,28 @@ public:
   /// declarations is the only scope. The system is borrowed and must outlive
   /// the builder. The error handler and the position stay unset until
   /// `setErrorHandler` and `setPosition`.
-  explicit ExpressionBuilder(TimedAutomataSystem& system);
+  explicit ExpressionBuilder(TimedAutomataSystem &system);
   /// Releases the scopes, then the type-stack entries from the top, then the
   /// expressions.
   ~ExpressionBuilder() override;
 
-  ExpressionBuilder(const ExpressionBuilder&) = delete;
-  ExpressionBuilder& operator=(const ExpressionBuilder&) = delete;
+  ExpressionBuilder(const ExpressionBuilder &) = delete;
+  ExpressionBuilder &operator=(const ExpressionBuilder &) = delete;
 
   /// The expression stack. After a successful parse of a lone expression its
   /// top is the expression.
-  ExpressionFragments& getExpressions() { return fragments; }
+  ExpressionFragments &getExpressions() { return fragments; }
 
   /// Stores the handler. Every parse begins with this call, and no
   /// quantifier spans two texts: a quantifier scope that an interrupted
   /// parse left on the scope stack is removed here.
-  void setErrorHandler(ErrorHandler* handler) override;
+  void setErrorHandler(ErrorHandler *handler) override;
 
   /// True when the name resolves to a type name (base TYPENAME).
-  bool isType(const char* name) override;
+  bool isType(const char *name) override;
   /// True when the name resolves to a symbol whose type is the predefined
   /// LOCATION type itself (a marked location's type is a copy, so false).
-  bool isLocation(const char* name) override;
+  bool isLocation(const char *name) override;
   /// Whether the builder reads queries: false here.
   virtual bool isPropertyContext();
 
@@ -99,7 +99,7 @@ public:
   // type-stack entry. The record callbacks follow the grammar's order: the
   // field type, `structField` per name, `structFieldEnd` per field
   // declaration, then `typeStruct` with the number of `structField` calls.
-  void typeName(int32_t prefix, const char* name, uint32_t range) override;
+  void typeName(int32_t prefix, const char *name, uint32_t range) override;
   /// Replaces the `fields` top (named) entries by one record type with the
   /// prefix applied.
   void typeStruct(int32_t prefix, uint32_t fields) override;
@@ -107,7 +107,7 @@ public:
   /// and pushes an unnamed copy of the field type for the next name. Throws
   /// "Constant fields not allowed in struct" or "Invalid type in structure"
   /// after that stack change.
-  void structField(const char* name, uint32_t dim) override;
+  void structField(const char *name, uint32_t dim) override;
   /// Pops the unnamed copy left by the last `structField`.
   void structFieldEnd() override;
 
@@ -118,7 +118,7 @@ public:
   /// "Unknown identifier: %s"; a name of a type that is no value throws
   /// "Identifier of this type cannot be referenced in an expression" with
   /// the identifier pushed.
-  void exprId(const char* name) override;
+  void exprId(const char *name) override;
   void exprNar(int32_t value) override;
   void exprCallBegin() override;
   /// A call node over the callee and its `n` arguments, typed by the
@@ -142,19 +142,19 @@ public:
   /// A field node; reports "This is not a structure" or "%s has no member
   /// named %s" and then leaves a node with field index -1. A location of a
   /// process is an integer.
-  void exprDot(const char* name) override;
+  void exprDot(const char *name) override;
   void exprDeadlock() override;
   /// Takes the top type and opens a scope holding the bound variable;
   /// reports "Quantifier must range over scalar type" unless the type is an
   /// integer or scalar type.
-  void exprForAllBegin(const char* name) override;
+  void exprForAllBegin(const char *name) override;
   /// Builds the quantifier over the body on top and closes its scope. When
   /// error recovery dropped the end of an inner quantifier, the quantifier
   /// that ends is the innermost one binding `name`; the scopes above it go
   /// with it.
-  void exprForAllEnd(const char* name) override;
-  void exprExistsBegin(const char* name) override;
-  void exprExistsEnd(const char* name) override;
+  void exprForAllEnd(const char *name) override;
+  void exprExistsBegin(const char *name) override;
+  void exprExistsEnd(const char *name) override;
 
 protected:
   /// One type-stack entry: a type and, for the fields of a record being
@@ -166,7 +166,7 @@ protected:
 
   /// The base of `type`; UNKNOWN for the empty handle (the type of a
   /// synchronisation), so that it classifies as nothing in particular.
-  static type_t baseOf(const type_t& type) {
+  static type_t baseOf(const type_t &type) {
     return type.empty() ? type_t::UNKNOWN : type.getBase();
   }
   /// `type` with every array level removed.
@@ -181,7 +181,7 @@ protected:
   void popFrame();
   /// Looks the name up in the innermost scope and its ancestors; sets `out`
   /// and answers true when found, else leaves `out` unchanged.
-  bool resolve(const std::string& name, symbol_t& out) const;
+  bool resolve(const std::string &name, symbol_t &out) const;
   /// The type with a prefix code of the grammar (0, 1 const, 2 urgent,
   /// 4 broadcast, 6 urgent broadcast, 8 meta) applied; reports "Invalid
   /// prefix" and returns the type unchanged where the code does not fit.
@@ -191,32 +191,32 @@ protected:
   /// by the integers 0 to size - 1 and carrying the const and meta flags of
   /// the element. Returns false when sizes were missing (placeholders were
   /// used); the type stack is not touched.
-  bool applyArrayDimensions(type_t& type, uint32_t count);
+  bool applyArrayDimensions(type_t &type, uint32_t count);
 
   /// Reports an error through the handler at its current position. Without
   /// a handler the message is thrown as TypeException instead, so that it
   /// is not lost.
-  void report(const char* format, ...) ZOLT_PRINTF(2, 3);
+  void report(const char *format, ...) ZOLT_PRINTF(2, 3);
 
   // Checked access to the expression stack.
   /// Removes the top expression into `out`. When the stack is empty, `out`
   /// becomes the constant false and the answer is false.
-  bool takeExpression(expression_t& out);
+  bool takeExpression(expression_t &out);
   /// Removes the `n` top expressions into `out`, deepest first. When fewer
   /// are there, all are taken and the missing leading ones become the
   /// constant false; the answer is then false. At most three are made up,
   /// enough for every fixed arity, so `out` holds n entries unless n
   /// exceeds the stack by more than three (a count no parser produces).
-  bool takeExpressions(uint32_t n, std::vector<expression_t>& out);
+  bool takeExpressions(uint32_t n, std::vector<expression_t> &out);
   /// Throws TypeException "Missing expression".
   [[noreturn]] static void missingExpression();
 
   // Checked access to the type stack.
   /// The top entry, or null when the stack is empty.
-  TypeEntry* topType();
+  TypeEntry *topType();
   /// Removes the top entry into `out`. When the stack is empty, `out`
   /// becomes {VOID, no name} and the answer is false.
-  bool takeType(TypeEntry& out);
+  bool takeType(TypeEntry &out);
   /// Removes the top entry if there is one.
   void dropType();
   /// Throws TypeException "Missing type".
@@ -234,7 +234,7 @@ protected:
   void closeQuantifierScopes();
 
   ExpressionFragments fragments;
-  TimedAutomataSystem* system;
+  TimedAutomataSystem *system;
   std::vector<TypeEntry> typeStack;
   std::deque<frame_t> scopes;
 
@@ -242,10 +242,10 @@ private:
   expression_t makeFalse() const;
   /// `size` - 1: the upper bound of the indices of an array or scalar set
   /// of `size` elements.
-  expression_t lastIndex(const expression_t& size) const;
+  expression_t lastIndex(const expression_t &size) const;
   void pushUnary(int32_t kind, bool keepType);
-  void quantifierBegin(const char* name);
-  void quantifierEnd(int32_t kind, const char* name);
+  void quantifierBegin(const char *name);
+  void quantifierEnd(int32_t kind, const char *name);
 
   // Scope-stack depth below each open quantifier's scope, innermost last.
   std::vector<size_t> quantifierMarks;

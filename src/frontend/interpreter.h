@@ -15,7 +15,7 @@ namespace ZOLT {
 /// Every failure of the constant interpreter; `what` is "InterpreterException".
 class InterpreterException : public std::exception {
 public:
-  const char* what() const noexcept override { return "InterpreterException"; }
+  const char *what() const noexcept override { return "InterpreterException"; }
 };
 
 /// Evaluates constant expressions over a valuation of named constants.
@@ -41,31 +41,31 @@ public:
   static constexpr int maxDepth = 2000;
 
   /// Copies the valuation: constant symbol -> its initialiser as written.
-  explicit Interpreter(const valuation_t& valuation) : valuation(valuation) {}
+  explicit Interpreter(const valuation_t &valuation) : valuation(valuation) {}
 
   /// Appends the values of `e` to `out`. After a failure `out` holds
   /// whatever was appended before it; callers discard it.
-  void evaluate(const expression_t& e, std::vector<int32_t>& out) const;
+  void evaluate(const expression_t &e, std::vector<int32_t> &out) const;
 
   /// The first value of `e`; raises when `e` yields none (an empty list).
-  int32_t evaluateInt(const expression_t& e) const;
+  int32_t evaluateInt(const expression_t &e) const;
 
   /// The range (lower, upper) of two bound expressions, the upper evaluated
   /// first; not checked for emptiness.
-  range_t evaluateRange(const std::pair<expression_t, expression_t>& bounds) const;
+  range_t evaluateRange(const std::pair<expression_t, expression_t> &bounds) const;
 
   /// How many integers a value of type `t` occupies: 1 for channels, clocks,
   /// integers, booleans and locations; elements times element size for
   /// arrays; the sum over the fields for records and processes; 0 otherwise.
-  int32_t sizeOfType(const type_t& t) const;
+  int32_t sizeOfType(const type_t &t) const;
 
   /// The integer meaning of a binary operator or comparison code
   /// (`Constants::PLUS` .. `Constants::MAX`, `Constants::LT` .. `Constants::GT`).
   static int32_t evaluateOperator(int32_t left, int32_t op, int32_t right);
 
 private:
-  int32_t evaluateOne(const expression_t& e, std::vector<int32_t>& out) const;
-  int32_t sizeOfMember(const symbol_t& member) const;
+  int32_t evaluateOne(const expression_t &e, std::vector<int32_t> &out) const;
+  int32_t sizeOfMember(const symbol_t &member) const;
 
   valuation_t valuation;
   // Values of the named constants evaluated so far. A constant is evaluated

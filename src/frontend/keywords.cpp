@@ -75,7 +75,7 @@ constexpr Weights makeWeights() {
                {'m', 34}, {'n', 74}, {'o', 65}, {'p', 3},  {'q', 20}, {'r', 25},
                {'s', 32}, {'t', 66}, {'u', 26}, {'w', 35}, {'x', 39}, {'y', 18}};
   Weights weights{};
-  for (const auto& entry : table) {
+  for (const auto &entry : table) {
     weights.w[static_cast<unsigned char>(entry.c)] = entry.weight;
   }
   return weights;
@@ -83,7 +83,7 @@ constexpr Weights makeWeights() {
 
 constexpr Weights weights = makeWeights();
 
-constexpr size_t hashWord(const char* text, size_t length) {
+constexpr size_t hashWord(const char *text, size_t length) {
   size_t h = length;
   for (size_t i = 0; i < length; ++i) {
     h += weights.w[static_cast<unsigned char>(text[i])];
@@ -91,7 +91,7 @@ constexpr size_t hashWord(const char* text, size_t length) {
   return h % slotCount;
 }
 
-constexpr size_t textLength(const char* text) {
+constexpr size_t textLength(const char *text) {
   size_t n = 0;
   while (text[n] != '\0') {
     ++n;
@@ -121,7 +121,7 @@ constexpr Slots slots = makeSlots();
 
 } // namespace
 
-const keyword_t* lookupKeyword(const char* text, size_t length) {
+const keyword_t *lookupKeyword(const char *text, size_t length) {
   assert(text != nullptr || length == 0);
   if (length < minLength || length > maxLength) {
     return nullptr;
@@ -130,16 +130,16 @@ const keyword_t* lookupKeyword(const char* text, size_t length) {
   if (index == 0) {
     return nullptr;
   }
-  const keyword_t* entry = &keywords[index - 1];
+  const keyword_t *entry = &keywords[index - 1];
   if (std::strlen(entry->text) != length || std::memcmp(entry->text, text, length) != 0) {
     return nullptr;
   }
   return entry;
 }
 
-bool isKeyword(const char* name, int32_t mask) {
+bool isKeyword(const char *name, int32_t mask) {
   assert(name != nullptr);
-  const keyword_t* entry = lookupKeyword(name, std::strlen(name));
+  const keyword_t *entry = lookupKeyword(name, std::strlen(name));
   return entry != nullptr && (entry->syntax & mask) != 0;
 }
 

@@ -13,7 +13,7 @@ enum syntax_t : int32_t { SYNTAX_OLD = 1, SYNTAX_NEW = 2, SYNTAX_PROPERTY = 4, S
 
 /// One entry of the keyword table.
 struct keyword_t {
-  const char* text; // the word, matched exactly and case-sensitively
+  const char *text; // the word, matched exactly and case-sensitively
   int token;        // the parser token it scans as
   int32_t syntax;   // the languages in which it is a keyword (syntax_t bits)
 };
@@ -21,11 +21,11 @@ struct keyword_t {
 /// The keyword entry of the word `text` of `length` characters, or null.
 /// The text need not be NUL-terminated. Expects: text is not null, or
 /// length is 0.
-const keyword_t* lookupKeyword(const char* text, size_t length);
+const keyword_t *lookupKeyword(const char *text, size_t length);
 
 /// Whether the NUL-terminated `name` is a keyword in one of the languages of
 /// `mask`. Expects: name is not null.
-bool isKeyword(const char* name, int32_t mask);
+bool isKeyword(const char *name, int32_t mask);
 
 } // namespace ZOLT
 

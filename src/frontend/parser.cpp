@@ -15,13 +15,13 @@ namespace ZOLT {
 
 ParseContext parseContext;
 
-void enterCallback(const position_t& span) {
+void enterCallback(const position_t &span) {
   parseContext.errors->setCurrentPosition(span.first_line, span.first_column, span.last_line,
                                           span.last_column);
   parseContext.builder->setPosition(span);
 }
 
-void reportSyntaxError(const position_t& at, const char* message) {
+void reportSyntaxError(const position_t &at, const char *message) {
   assert(message != nullptr);
   if (parseContext.errors != nullptr) {
     parseContext.errors->setCurrentPosition(at.first_line, at.first_column, at.last_line,
@@ -31,7 +31,7 @@ void reportSyntaxError(const position_t& at, const char* message) {
   parseContext.lastError = parseContext.position;
 }
 
-void rememberEdgeSource(const char* name) {
+void rememberEdgeSource(const char *name) {
   assert(name != nullptr);
   std::strncpy(parseContext.lastEdgeSource, name, sizeof(parseContext.lastEdgeSource) - 1);
   parseContext.lastEdgeSource[sizeof(parseContext.lastEdgeSource) - 1] = '\0';
@@ -50,7 +50,7 @@ void refuseNestedParse() {
 // Runs the parser with `builder` and `errors` installed from the first
 // position; they are uninstalled afterwards, also when an exception leaves
 // the parse. Returns the parser's verdict: true when it accepted.
-bool runWith(ParserBuilder* builder, ErrorHandler* errors) {
+bool runWith(ParserBuilder *builder, ErrorHandler *errors) {
   assert(builder != nullptr && errors != nullptr);
   refuseNestedParse();
   struct Uninstall {
@@ -72,8 +72,8 @@ bool runWith(ParserBuilder* builder, ErrorHandler* errors) {
 // Releases the scanner input of an entry point when it returns or throws.
 struct ScannerInput {
   ScannerInput() = default;
-  ScannerInput(const ScannerInput&) = delete;
-  ScannerInput& operator=(const ScannerInput&) = delete;
+  ScannerInput(const ScannerInput &) = delete;
+  ScannerInput &operator=(const ScannerInput &) = delete;
   ~ScannerInput() { scanner::finish(); }
 };
 
@@ -101,7 +101,7 @@ void selectStartToken(ModelPart part, bool newSyntax) {
   }
 }
 
-int32_t runModelParser(ParserBuilder* builder, ErrorHandler* errors, bool newSyntax,
+int32_t runModelParser(ParserBuilder *builder, ErrorHandler *errors, bool newSyntax,
                        ModelPart part) {
   refuseNestedParse();
   parseContext.syntax = SYNTAX_MODEL | (newSyntax ? SYNTAX_NEW : SYNTAX_OLD);
@@ -113,14 +113,14 @@ int32_t runModelParser(ParserBuilder* builder, ErrorHandler* errors, bool newSyn
   return parseContext.partResult;
 }
 
-int32_t runPropertyParser(ParserBuilder* builder, ErrorHandler* errors) {
+int32_t runPropertyParser(ParserBuilder *builder, ErrorHandler *errors) {
   refuseNestedParse();
   parseContext.syntax = SYNTAX_PROPERTY;
   selectStartToken(part::PROPERTY, false);
   return runWith(builder, errors) ? 0 : -1;
 }
 
-int32_t parseModelText(const char* text, ParserBuilder* builder, ErrorHandler* errors,
+int32_t parseModelText(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                        bool newSyntax, ModelPart part) {
   assert(text != nullptr);
   refuseNestedParse();
@@ -129,7 +129,7 @@ int32_t parseModelText(const char* text, ParserBuilder* builder, ErrorHandler* e
   return runModelParser(builder, errors, newSyntax, part);
 }
 
-int32_t parseModelFile(FILE* file, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax) {
+int32_t parseModelFile(FILE *file, ParserBuilder *builder, ErrorHandler *errors, bool newSyntax) {
   assert(file != nullptr);
   refuseNestedParse();
   ScannerInput input;
@@ -137,7 +137,7 @@ int32_t parseModelFile(FILE* file, ParserBuilder* builder, ErrorHandler* errors,
   return runModelParser(builder, errors, newSyntax, part::MODEL);
 }
 
-int32_t parsePropertyText(const char* text, ParserBuilder* builder, ErrorHandler* errors) {
+int32_t parsePropertyText(const char *text, ParserBuilder *builder, ErrorHandler *errors) {
   assert(text != nullptr);
   refuseNestedParse();
   ScannerInput input;
@@ -145,7 +145,7 @@ int32_t parsePropertyText(const char* text, ParserBuilder* builder, ErrorHandler
   return runPropertyParser(builder, errors);
 }
 
-int32_t parsePropertyFile(FILE* file, ParserBuilder* builder, ErrorHandler* errors) {
+int32_t parsePropertyFile(FILE *file, ParserBuilder *builder, ErrorHandler *errors) {
   assert(file != nullptr);
   refuseNestedParse();
   ScannerInput input;

@@ -62,30 +62,30 @@ enum : ModelPart {
 /// Parses the NUL-terminated `text` as `part` of a model in the new syntax
 /// (`newSyntax`) or the older one. Expects: text, builder and errors are not
 /// null.
-int32_t parseModelText(const char* text, ZOLT::ParserBuilder* builder, ErrorHandler* errors,
+int32_t parseModelText(const char *text, ZOLT::ParserBuilder *builder, ErrorHandler *errors,
                        bool newSyntax, ModelPart part);
 
 /// Parses a whole model read from `file` (open, not owned) until its end.
 /// Expects: file, builder and errors are not null.
-int32_t parseModelFile(FILE* file, ZOLT::ParserBuilder* builder, ErrorHandler* errors,
+int32_t parseModelFile(FILE *file, ZOLT::ParserBuilder *builder, ErrorHandler *errors,
                        bool newSyntax);
 
 /// Parses the NUL-terminated query list `text`: -1 or 0. Each query reaches
 /// the builder as one `property` call (or `propertyQuit`), in text order.
 /// Expects: text, builder and errors are not null.
-int32_t parsePropertyText(const char* text, ZOLT::ParserBuilder* builder, ErrorHandler* errors);
+int32_t parsePropertyText(const char *text, ZOLT::ParserBuilder *builder, ErrorHandler *errors);
 
 /// Parses a query list read from `file` (open, not owned) until its end.
-int32_t parsePropertyFile(FILE* file, ZOLT::ParserBuilder* builder, ErrorHandler* errors);
+int32_t parsePropertyFile(FILE *file, ZOLT::ParserBuilder *builder, ErrorHandler *errors);
 
 /// The common core of the model entry points: parses the scanner's current
 /// input (ZOLT::scanner::beginText or beginFile; without one the text is
 /// empty) as `part` of a model. Expects: builder and errors are not null.
-int32_t runModelParser(ZOLT::ParserBuilder* builder, ErrorHandler* errors, bool newSyntax,
+int32_t runModelParser(ZOLT::ParserBuilder *builder, ErrorHandler *errors, bool newSyntax,
                        ModelPart part);
 
 /// The common core of the query entry points, over the current input.
-int32_t runPropertyParser(ZOLT::ParserBuilder* builder, ErrorHandler* errors);
+int32_t runPropertyParser(ZOLT::ParserBuilder *builder, ErrorHandler *errors);
 
 /// Makes the start token of `part` in the given syntax pending; a code
 /// outside 0 to 12 leaves none pending, so the parse fails at its first

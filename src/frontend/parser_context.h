@@ -23,8 +23,8 @@ struct ParseContext {
   int startToken = 0;
   /// Builder and handler of the running parse (borrowed); null between
   /// parses.
-  ParserBuilder* builder = nullptr;
-  ErrorHandler* errors = nullptr;
+  ParserBuilder *builder = nullptr;
+  ErrorHandler *errors = nullptr;
   /// Position of the token scanned last; the scanner advances it.
   position_t position{1, 1, 1, 1};
   /// Position remembered at the last report of a syntax error.
@@ -41,21 +41,21 @@ extern ParseContext parseContext;
 
 /// Tells the handler and the builder of the running parse the span of the
 /// callback that follows.
-void enterCallback(const position_t& span);
+void enterCallback(const position_t &span);
 
 /// Reports `message` at `at` through the running parse's handler (if any),
 /// then remembers the current token position as that of the last syntax
 /// error. Used for syntax errors, scanner errors and the texts of error
 /// productions. Expects: message is not null.
-void reportSyntaxError(const position_t& at, const char* message);
+void reportSyntaxError(const position_t &at, const char *message);
 
 /// Keeps `name` (cut to 63 characters) as the source of the last complete
 /// edge. Expects: name is not null.
-void rememberEdgeSource(const char* name);
+void rememberEdgeSource(const char *name);
 
 /// The name of a grammar symbol as syntax-error messages print it ("$end",
 /// "T_ID", "';'"); "" for a number that is no token symbol.
-const char* tokenName(int symbol);
+const char *tokenName(int symbol);
 
 /// Runs the generated parser over the current scanner input: 0 when it
 /// accepted, non-zero when it failed.

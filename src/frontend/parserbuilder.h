@@ -51,70 +51,70 @@ public:
   virtual ~ParserBuilder() {}
 
   /// Installs the handler through which the builder reports (not owned).
-  virtual void setErrorHandler(ErrorHandler* handler) = 0;
+  virtual void setErrorHandler(ErrorHandler *handler) = 0;
   /// The span of the construct whose callback follows.
-  virtual void setPosition(const position_t& position) = 0;
+  virtual void setPosition(const position_t &position) = 0;
   /// Whether the identifier names a type; the scanner turns such an
   /// identifier into a type-name token.
-  virtual bool isType(const char* name) = 0;
+  virtual bool isType(const char *name) = 0;
 
   // Types.
   /// A type: prefix, type name, and `range` bounds (0, 1 or 2) on the stack.
-  virtual void typeName(int32_t prefix, const char* name, uint32_t range) = 0;
+  virtual void typeName(int32_t prefix, const char *name, uint32_t range) = 0;
   /// A record type after its fields (0 fields after a syntax error inside).
   virtual void typeStruct(int32_t prefix, uint32_t fields) = 0;
   /// One field name, after its `dim` dimension sizes; its type is the type.
-  virtual void structField(const char* name, uint32_t dim) = 0;
+  virtual void structField(const char *name, uint32_t dim) = 0;
   /// End of one field declaration (one type, one or more names).
   virtual void structFieldEnd() = 0;
   /// One name of a "typedef", after its dimension sizes.
-  virtual void declTypeDef(const char* name, uint32_t dim) = 0;
+  virtual void declTypeDef(const char *name, uint32_t dim) = 0;
   /// End of a "typedef".
   virtual void declTypeDefEnd() = 0;
 
   // Declarations.
   /// A variable or constant, after its dimension sizes and (when `init`)
   /// its initialiser.
-  virtual void declVar(const char* name, uint32_t dim, bool init) = 0;
+  virtual void declVar(const char *name, uint32_t dim, bool init) = 0;
   /// End of a variable declaration.
   virtual void declVarEnd() = 0;
   /// A braced initialiser, after its `num` elements.
   virtual void declInitialieserList(uint32_t num) = 0;
   /// One element of a braced initialiser, after its value; "" without name.
-  virtual void declFieldInit(const char* name) = 0;
+  virtual void declFieldInit(const char *name) = 0;
   /// A progress measure; with `guard` a guard precedes the measure.
   virtual void declProgress(bool guard) = 0;
   /// A parameter of a function or template, after its dimension sizes.
-  virtual void declParameter(const char* name, bool reference, uint32_t dim) = 0;
+  virtual void declParameter(const char *name, bool reference, uint32_t dim) = 0;
   /// Right after each parameter (after each group in the older syntax).
   virtual void declParameterEnd() = 0;
   /// A function after its result type, name and `n` parameters.
-  virtual void declFuncBegin(const char* name, uint32_t n) = 0;
+  virtual void declFuncBegin(const char *name, uint32_t n) = 0;
   /// End of a function body.
   virtual void declFuncEnd() = 0;
 
   // Templates.
   /// One bracketed template set (name ":" type).
-  virtual void procTemplateSet(const char* name) = 0;
+  virtual void procTemplateSet(const char *name) = 0;
   /// Start of a template body, after its sets and parameters. No builder
   /// reads the two counts.
-  virtual void procBegin(const char* name, uint32_t n, uint32_t m) = 0;
+  virtual void procBegin(const char *name, uint32_t n, uint32_t m) = 0;
   /// End of a template.
   virtual void procEnd() = 0;
   /// A location; with `hasInvariant` the invariant is on the stack.
-  virtual void procState(const char* name, bool hasInvariant) = 0;
-  virtual void procStateCommit(const char* name) = 0;
-  virtual void procStateUrgent(const char* name) = 0;
-  virtual void procStateWinning(const char* name) = 0;
-  virtual void procStateLosing(const char* name) = 0;
+  virtual void procState(const char *name, bool hasInvariant) = 0;
+  virtual void procStateCommit(const char *name) = 0;
+  virtual void procStateUrgent(const char *name) = 0;
+  virtual void procStateWinning(const char *name) = 0;
+  virtual void procStateLosing(const char *name) = 0;
   /// The initial location.
-  virtual void procStateInit(const char* name) = 0;
+  virtual void procStateInit(const char *name) = 0;
   /// Start of an edge; `control` is false for the uncontrollable arrow.
-  virtual void procEdgeBegin(const char* from, const char* to, bool control) = 0;
+  virtual void procEdgeBegin(const char *from, const char *to, bool control) = 0;
   /// End of an edge.
-  virtual void procEdgeEnd(const char* from, const char* to) = 0;
+  virtual void procEdgeEnd(const char *from, const char *to) = 0;
   /// One binding (name ":" type) of a select label.
-  virtual void procSelect(const char* name) = 0;
+  virtual void procSelect(const char *name) = 0;
   /// A guard, on the stack.
   virtual void procGuard() = 0;
   /// A synchronisation, its channel on the stack: 1 for "!", 0 for "?".
@@ -130,8 +130,8 @@ public:
   virtual void forBegin() = 0;
   virtual void forEnd() = 0;
   /// After the head of a for loop over a type (name ":" type).
-  virtual void iterationBegin(const char* name) = 0;
-  virtual void iterationEnd(const char* name) = 0;
+  virtual void iterationBegin(const char *name) = 0;
+  virtual void iterationEnd(const char *name) = 0;
   virtual void whileBegin() = 0;
   virtual void whileEnd() = 0;
   virtual void doWhileBegin() = 0;
@@ -155,7 +155,7 @@ public:
   // Expressions.
   virtual void exprFalse() = 0;
   virtual void exprTrue() = 0;
-  virtual void exprId(const char* name) = 0;
+  virtual void exprId(const char *name) = 0;
   /// A natural-number literal.
   virtual void exprNar(int32_t value) = 0;
   /// After a callee and "(", the callee on the stack.
@@ -178,20 +178,20 @@ public:
   virtual void exprInlineIf() = 0;
   /// Each further element of a comma-separated expression list.
   virtual void exprComma() = 0;
-  virtual void exprDot(const char* name) = 0;
+  virtual void exprDot(const char *name) = 0;
   virtual void exprDeadlock() = 0;
-  virtual void exprForAllBegin(const char* name) = 0;
-  virtual void exprForAllEnd(const char* name) = 0;
-  virtual void exprExistsBegin(const char* name) = 0;
-  virtual void exprExistsEnd(const char* name) = 0;
+  virtual void exprForAllBegin(const char *name) = 0;
+  virtual void exprForAllEnd(const char *name) = 0;
+  virtual void exprExistsBegin(const char *name) = 0;
+  virtual void exprExistsEnd(const char *name) = 0;
 
   // Instantiation and system.
   /// name ":=" template "(", before the arguments.
-  virtual void instantiationBegin(const char* name, const char* templ) = 0;
+  virtual void instantiationBegin(const char *name, const char *templ) = 0;
   /// End of an instantiation, its `arguments` on the stack.
-  virtual void instantiationEnd(const char* name, const char* templ, uint32_t arguments) = 0;
+  virtual void instantiationEnd(const char *name, const char *templ, uint32_t arguments) = 0;
   /// One name of the system line.
-  virtual void process(const char* name) = 0;
+  virtual void process(const char *name) = 0;
   /// After a whole model.
   virtual void modelEnd() = 0;
 
@@ -212,11 +212,11 @@ public:
   /// "after_update" and its list, the list on the stack.
   virtual void afterUpdate() = 0;
   /// The first name of a "chan_priority" or "proc_priority" order.
-  virtual void priorityFirst(const char* name) = 0;
+  virtual void priorityFirst(const char *name) = 0;
   /// A name after "==" in such an order.
-  virtual void priorityEqual(const char* name) = 0;
+  virtual void priorityEqual(const char *name) = 0;
   /// A name after "<" in such an order.
-  virtual void priorityLess(const char* name) = 0;
+  virtual void priorityLess(const char *name) = 0;
 };
 
 } // namespace ZOLT

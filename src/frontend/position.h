@@ -19,11 +19,11 @@ struct position_t {
   int32_t last_column = -1;
 };
 
-inline bool operator==(const position_t& a, const position_t& b) {
+inline bool operator==(const position_t &a, const position_t &b) {
   return a.first_line == b.first_line && a.first_column == b.first_column &&
          a.last_line == b.last_line && a.last_column == b.last_column;
 }
-inline bool operator!=(const position_t& a, const position_t& b) { return !(a == b); }
+inline bool operator!=(const position_t &a, const position_t &b) { return !(a == b); }
 
 namespace ZOLT {
 using ::position_t;

@@ -10,49 +10,81 @@ using namespace Constants;
 
 namespace {
 
-const char* operatorText(int32_t kind, bool old) {
+const char *operatorText(int32_t kind, bool old) {
   switch (kind) {
-  case PLUS: return " + ";
-  case MINUS: return " - ";
-  case MULT: return " * ";
-  case DIV: return " / ";
-  case MOD: return " % ";
-  case BIT_AND: return " & ";
-  case BIT_OR: return " | ";
-  case BIT_XOR: return " ^ ";
-  case BIT_LSHIFT: return " << ";
-  case BIT_RSHIFT: return " >> ";
-  case AND: return " && ";
-  case OR: return " || ";
-  case MIN: return " <? ";
-  case MAX: return " >? ";
-  case LT: return " < ";
-  case LE: return " <= ";
-  case EQ: return " == ";
-  case NEQ: return " != ";
-  case GE: return " >= ";
-  case GT: return " > ";
-  case ASSIGN: return old ? " := " : " = ";
-  case ASSPLUS: return " += ";
-  case ASSMINUS: return " -= ";
-  case ASSDIV: return " /= ";
-  case ASSMOD: return " %= ";
-  case ASSMULT: return " *= ";
-  case ASSAND: return " &= ";
-  case ASSOR: return " |= ";
-  case ASSXOR: return " ^= ";
-  case ASSLSHIFT: return " <<= ";
-  case ASSRSHIFT: return " >>= ";
-  default: return nullptr;
+  case PLUS:
+    return " + ";
+  case MINUS:
+    return " - ";
+  case MULT:
+    return " * ";
+  case DIV:
+    return " / ";
+  case MOD:
+    return " % ";
+  case BIT_AND:
+    return " & ";
+  case BIT_OR:
+    return " | ";
+  case BIT_XOR:
+    return " ^ ";
+  case BIT_LSHIFT:
+    return " << ";
+  case BIT_RSHIFT:
+    return " >> ";
+  case AND:
+    return " && ";
+  case OR:
+    return " || ";
+  case MIN:
+    return " <? ";
+  case MAX:
+    return " >? ";
+  case LT:
+    return " < ";
+  case LE:
+    return " <= ";
+  case EQ:
+    return " == ";
+  case NEQ:
+    return " != ";
+  case GE:
+    return " >= ";
+  case GT:
+    return " > ";
+  case ASSIGN:
+    return old ? " := " : " = ";
+  case ASSPLUS:
+    return " += ";
+  case ASSMINUS:
+    return " -= ";
+  case ASSDIV:
+    return " /= ";
+  case ASSMOD:
+    return " %= ";
+  case ASSMULT:
+    return " *= ";
+  case ASSAND:
+    return " &= ";
+  case ASSOR:
+    return " |= ";
+  case ASSXOR:
+    return " ^= ";
+  case ASSLSHIFT:
+    return " <<= ";
+  case ASSRSHIFT:
+    return " >>= ";
+  default:
+    return nullptr;
   }
 }
 
 // One piece of output still to produce: a text, or an expression with the
 // decision whether it goes in parentheses.
 struct Item {
-  const char* text;         // when not null
+  const char *text;         // when not null
   std::string owned;        // a text made on the fly (names, numbers)
-  const expression_t* expr; // when text is null and owned unused
+  const expression_t *expr; // when text is null and owned unused
   bool paren;
 };
 
@@ -62,46 +94,53 @@ class Printer {
 public:
   explicit Printer(bool old) : old(old) {}
 
-  std::string print(const expression_t& root) {
+  std::string print(const expression_t &root) {
     stack.push_back(Item{nullptr, std::string(), &root, false});
     while (!stack.empty()) {
       Item item = std::move(stack.back());
       stack.pop_back();
-      if (item.text) out += item.text;
-      else if (!item.expr) out += item.owned;
-      else expand(*item.expr, item.paren);
+      if (item.text)
+        out += item.text;
+      else if (!item.expr)
+        out += item.owned;
+      else
+        expand(*item.expr, item.paren);
     }
     return std::move(out);
   }
 
 private:
-  static int32_t precedence(const expression_t& e) {
+  static int32_t precedence(const expression_t &e) {
     return e.empty() ? 110 : e.getPrecedence(); // an empty operand prints as nothing
   }
 
-  void text(const char* t) { pieces.push_back(Item{t, std::string(), nullptr, false}); }
+  void text(const char *t) { pieces.push_back(Item{t, std::string(), nullptr, false}); }
   void name(std::string t) { pieces.push_back(Item{nullptr, std::move(t), nullptr, false}); }
-  void operand(const expression_t& e, bool paren = false) {
+  void operand(const expression_t &e, bool paren = false) {
     pieces.push_back(Item{nullptr, std::string(), &e, paren});
   }
   // Operand in parentheses when its precedence is below p.
-  void lower(const expression_t& e, int32_t p) { operand(e, precedence(e) < p); }
+  void lower(const expression_t &e, int32_t p) { operand(e, precedence(e) < p); }
   // Operand in parentheses when its precedence is not above p.
-  void notHigher(const expression_t& e, int32_t p) { operand(e, precedence(e) <= p); }
+  void notHigher(const expression_t &e, int32_t p) { operand(e, precedence(e) <= p); }
 
-  void expand(const expression_t& e, bool paren) {
-    if (e.empty()) return;
+  void expand(const expression_t &e, bool paren) {
+    if (e.empty())
+      return;
     pieces.clear();
-    if (paren) text("(");
+    if (paren)
+      text("(");
     body(e);
-    if (paren) text(")");
-    for (size_t i = pieces.size(); i-- > 0;) stack.push_back(std::move(pieces[i]));
+    if (paren)
+      text(")");
+    for (size_t i = pieces.size(); i-- > 0;)
+      stack.push_back(std::move(pieces[i]));
   }
 
-  void body(const expression_t& e) {
+  void body(const expression_t &e) {
     const int32_t kind = e.getKind();
     const int32_t p = e.getPrecedence();
-    if (const char* op = operatorText(kind, old)) {
+    if (const char *op = operatorText(kind, old)) {
       lower(e[0], p);
       text(op);
       notHigher(e[1], p);
@@ -131,10 +170,22 @@ private:
       operand(e[1]);
       break;
     }
-    case EF: text("E<> "); operand(e[0]); break;
-    case EG: text("E[] "); operand(e[0]); break;
-    case AF: text("A<> "); operand(e[0]); break;
-    case AG: text("A[] "); operand(e[0]); break;
+    case EF:
+      text("E<> ");
+      operand(e[0]);
+      break;
+    case EG:
+      text("E[] ");
+      operand(e[0]);
+      break;
+    case AF:
+      text("A<> ");
+      operand(e[0]);
+      break;
+    case AG:
+      text("A[] ");
+      operand(e[0]);
+      break;
     case LEADSTO:
       operand(e[0]);
       text(" --> ");
@@ -142,7 +193,8 @@ private:
       break;
     case IDENTIFIER: {
       symbol_t s = e.getSymbol();
-      if (!s.empty()) name(s.getName());
+      if (!s.empty())
+        name(s.getName());
       break;
     }
     case CONSTANT:
@@ -167,19 +219,23 @@ private:
     case LIST:
       text("{ ");
       for (uint32_t i = 0; i < e.getSize(); ++i) {
-        if (i > 0) text(", ");
+        if (i > 0)
+          text(", ");
         operand(e[i]);
       }
       text(" }");
       break;
     case DOT: {
-      const expression_t& record = e[0];
+      const expression_t &record = e[0];
       type_t type = record.empty() ? type_t() : record.getType();
-      if (type.empty()) break;
+      if (type.empty())
+        break;
       type_t base = type.getBase();
-      if (base != type_t::RECORD && base != type_t::PROCESS) break;
+      if (base != type_t::RECORD && base != type_t::PROCESS)
+        break;
       frame_t fields = type.getRecordFields();
-      if (fields.empty() || e.getValue() < 0 || e.getValue() >= fields.getSize()) break;
+      if (fields.empty() || e.getValue() < 0 || e.getValue() >= fields.getSize())
+        break;
       lower(record, p);
       text(".");
       name(fields[e.getValue()].getName());
@@ -199,8 +255,10 @@ private:
       break;
     case SYNC:
       operand(e[0]);
-      if (e.getValue() == SYNC_SEND) text("!");
-      else if (e.getValue() == SYNC_RECV) text("?");
+      if (e.getValue() == SYNC_SEND)
+        text("!");
+      else if (e.getValue() == SYNC_RECV)
+        text("?");
       break;
     case DEADLOCK:
       text("deadlock");
@@ -209,7 +267,8 @@ private:
       operand(e[0]);
       text("(");
       for (uint32_t i = 1; i < e.getSize(); ++i) {
-        if (i > 1) text(", ");
+        if (i > 1)
+          text(", ");
         operand(e[i]);
       }
       text(")");
@@ -228,11 +287,12 @@ private:
 } // namespace
 
 std::string expression_t::toString(bool old) const {
-  if (empty()) return std::string();
+  if (empty())
+    return std::string();
   return Printer(old).print(*this);
 }
 
-std::ostream& operator<<(std::ostream& out, const expression_t& e) {
+std::ostream &operator<<(std::ostream &out, const expression_t &e) {
   return out << e.toString(false);
 }
 

@@ -11,16 +11,16 @@ namespace ZOLT {
 namespace refcount {
 
 /// Takes one reference to `node` (null allowed).
-template <class Node>
-void retain(Node* node) noexcept {
-  if (node) ++node->count;
+template <class Node> void retain(Node *node) noexcept {
+  if (node)
+    ++node->count;
 }
 
 /// Drops one reference to `node` (null allowed); dropping the last one
 /// deletes the node.
-template <class Node>
-void release(Node* node) noexcept {
-  if (node && --node->count == 0) delete node;
+template <class Node> void release(Node *node) noexcept {
+  if (node && --node->count == 0)
+    delete node;
 }
 
 /// Copy assignment of a handle: `slot` takes a reference to `node`, then
@@ -28,10 +28,10 @@ void release(Node* node) noexcept {
 /// self-assignment, and assignment of a node that only the old node kept
 /// alive, safe. `drop` releases one reference (a handle whose nodes own
 /// trees passes its own, non-recursive release).
-template <class Node, class Drop = void (*)(Node*) noexcept>
-void assign(Node*& slot, Node* node, Drop drop = &release<Node>) noexcept {
+template <class Node, class Drop = void (*)(Node *) noexcept>
+void assign(Node *&slot, Node *node, Drop drop = &release<Node>) noexcept {
   retain(node);
-  Node* old = slot;
+  Node *old = slot;
   slot = node;
   drop(old);
 }
@@ -39,10 +39,11 @@ void assign(Node*& slot, Node* node, Drop drop = &release<Node>) noexcept {
 /// Move assignment of a handle: `slot` takes over the reference `from`
 /// held, and `from` is left empty; then `drop` lets go of the node `slot`
 /// held. Moving a handle onto itself changes nothing.
-template <class Node, class Drop = void (*)(Node*) noexcept>
-void moveAssign(Node*& slot, Node*& from, Drop drop = &release<Node>) noexcept {
-  if (&slot == &from) return;
-  Node* old = slot;
+template <class Node, class Drop = void (*)(Node *) noexcept>
+void moveAssign(Node *&slot, Node *&from, Drop drop = &release<Node>) noexcept {
+  if (&slot == &from)
+    return;
+  Node *old = slot;
   slot = from;
   from = nullptr;
   drop(old);

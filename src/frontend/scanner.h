@@ -20,11 +20,11 @@ namespace scanner {
 /// earlier parse, also one that ended by an exception, is released.
 /// Expects: text is not null. Throws TypeException when the text cannot be
 /// buffered.
-void beginText(const char* text);
+void beginText(const char *text);
 
 /// As `beginText`, reading `file` (open, not owned) through a 16384-byte
 /// buffer until its end. Expects: file is not null.
-void beginFile(FILE* file);
+void beginFile(FILE *file);
 
 /// Releases the current input and all scanner buffers. Afterwards the
 /// scanner reports the end of the text until the next `begin...`. Safe to
@@ -42,6 +42,6 @@ int zoltlex(void);
 
 /// Writes F.C-(E-1) for a span on one line with more than one column, F.C
 /// for a span on one line otherwise, and F.C-L.(E-1) for a span over lines.
-std::ostream& operator<<(std::ostream& out, const position_t& position);
+std::ostream &operator<<(std::ostream &out, const position_t &position);
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-std::ostream& operator<<(std::ostream& out, const position_t& p) {
+std::ostream &operator<<(std::ostream &out, const position_t &p) {
   out << p.first_line << '.' << p.first_column;
   if (p.first_line != p.last_line) {
     out << '-' << p.last_line << '.' << (p.last_column - 1);

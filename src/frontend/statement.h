@@ -27,36 +27,36 @@ class Statement {
 public:
   virtual ~Statement() {}
   /// Calls the visitor's operation for this class and returns its result.
-  virtual int32_t accept(StatementVisitor& visitor) = 0;
+  virtual int32_t accept(StatementVisitor &visitor) = 0;
 
 protected:
   Statement() = default;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
 };
 
 class EmptyStatement : public Statement {
 public:
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class ExprStatement : public Statement {
 public:
   expression_t expr;
   explicit ExprStatement(expression_t expr) : expr(std::move(expr)) {}
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class ForStatement : public Statement {
 public:
   expression_t init, cond, step;
-  Statement* stat; // owned
-  ForStatement(expression_t init, expression_t cond, expression_t step, Statement* stat)
+  Statement *stat; // owned
+  ForStatement(expression_t init, expression_t cond, expression_t step, Statement *stat)
       : init(std::move(init)), cond(std::move(cond)), step(std::move(step)), stat(stat) {
     assert(stat);
   }
   ~ForStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 /// Iteration over the values of a bounded type: for (symbol : type) stat.
@@ -64,35 +64,35 @@ class IterationStatement : public Statement {
 public:
   symbol_t symbol; // the iteration variable
   frame_t frame;   // its scope
-  Statement* stat; // owned
-  IterationStatement(symbol_t symbol, frame_t frame, Statement* stat)
+  Statement *stat; // owned
+  IterationStatement(symbol_t symbol, frame_t frame, Statement *stat)
       : symbol(std::move(symbol)), frame(std::move(frame)), stat(stat) {
     assert(stat);
   }
   ~IterationStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class WhileStatement : public Statement {
 public:
   expression_t cond;
-  Statement* stat; // owned
-  WhileStatement(expression_t cond, Statement* stat) : cond(std::move(cond)), stat(stat) {
+  Statement *stat; // owned
+  WhileStatement(expression_t cond, Statement *stat) : cond(std::move(cond)), stat(stat) {
     assert(stat);
   }
   ~WhileStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class DoWhileStatement : public Statement {
 public:
-  Statement* stat; // owned
+  Statement *stat; // owned
   expression_t cond;
-  DoWhileStatement(Statement* stat, expression_t cond) : stat(stat), cond(std::move(cond)) {
+  DoWhileStatement(Statement *stat, expression_t cond) : stat(stat), cond(std::move(cond)) {
     assert(stat);
   }
   ~DoWhileStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 /// A block: its own declarations part, the statements it holds (owned) and
@@ -100,21 +100,21 @@ public:
 /// `frame` and `getFrame()` name the same scope.
 class BlockStatement : public Statement, public declarations_t {
 public:
-  using iterator = std::vector<Statement*>::iterator;
-  using const_iterator = std::vector<Statement*>::const_iterator;
+  using iterator = std::vector<Statement *>::iterator;
+  using const_iterator = std::vector<Statement *>::const_iterator;
 
   explicit BlockStatement(frame_t scope) { frame = std::move(scope); }
   /// Deletes the held statements, last first (null entries skipped).
   ~BlockStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 
   /// Appends `statement` and takes ownership of it.
-  void push(Statement* statement) { statements.push_back(statement); }
+  void push(Statement *statement) { statements.push_back(statement); }
   /// The last statement. Expects: not empty.
-  Statement* back() const;
+  Statement *back() const;
   /// Removes the last statement and hands ownership to the caller.
   /// Expects: not empty.
-  Statement* pop();
+  Statement *pop();
   size_t size() const { return statements.size(); }
 
   iterator begin() { return statements.begin(); }
@@ -125,7 +125,7 @@ public:
   frame_t getFrame() const { return frame; }
 
 private:
-  std::vector<Statement*> statements;
+  std::vector<Statement *> statements;
 };
 
 class SwitchStatement : public BlockStatement {
@@ -133,7 +133,7 @@ public:
   expression_t cond;
   SwitchStatement(frame_t frame, expression_t cond)
       : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class CaseStatement : public BlockStatement {
@@ -141,36 +141,36 @@ public:
   expression_t cond; // the label
   CaseStatement(frame_t frame, expression_t cond)
       : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class DefaultStatement : public BlockStatement {
 public:
   explicit DefaultStatement(frame_t frame) : BlockStatement(std::move(frame)) {}
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class IfStatement : public Statement {
 public:
   expression_t cond;
-  Statement* trueCase;  // owned
-  Statement* falseCase; // owned; null without else
-  IfStatement(expression_t cond, Statement* trueCase, Statement* falseCase = nullptr)
+  Statement *trueCase;  // owned
+  Statement *falseCase; // owned; null without else
+  IfStatement(expression_t cond, Statement *trueCase, Statement *falseCase = nullptr)
       : cond(std::move(cond)), trueCase(trueCase), falseCase(falseCase) {
     assert(trueCase);
   }
   ~IfStatement() override;
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class BreakStatement : public Statement {
 public:
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class ContinueStatement : public Statement {
 public:
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 class ReturnStatement : public Statement {
@@ -178,27 +178,27 @@ public:
   expression_t value; // empty for a return without value
   ReturnStatement() = default;
   explicit ReturnStatement(expression_t value) : value(std::move(value)) {}
-  int32_t accept(StatementVisitor& visitor) override;
+  int32_t accept(StatementVisitor &visitor) override;
 };
 
 /// One operation per statement class; no defaults.
 class StatementVisitor {
 public:
   virtual ~StatementVisitor() {}
-  virtual int32_t visitEmptyStatement(EmptyStatement& stat) = 0;
-  virtual int32_t visitExprStatement(ExprStatement& stat) = 0;
-  virtual int32_t visitForStatement(ForStatement& stat) = 0;
-  virtual int32_t visitIterationStatement(IterationStatement& stat) = 0;
-  virtual int32_t visitWhileStatement(WhileStatement& stat) = 0;
-  virtual int32_t visitDoWhileStatement(DoWhileStatement& stat) = 0;
-  virtual int32_t visitBlockStatement(BlockStatement& stat) = 0;
-  virtual int32_t visitSwitchStatement(SwitchStatement& stat) = 0;
-  virtual int32_t visitCaseStatement(CaseStatement& stat) = 0;
-  virtual int32_t visitDefaultStatement(DefaultStatement& stat) = 0;
-  virtual int32_t visitIfStatement(IfStatement& stat) = 0;
-  virtual int32_t visitBreakStatement(BreakStatement& stat) = 0;
-  virtual int32_t visitContinueStatement(ContinueStatement& stat) = 0;
-  virtual int32_t visitReturnStatement(ReturnStatement& stat) = 0;
+  virtual int32_t visitEmptyStatement(EmptyStatement &stat) = 0;
+  virtual int32_t visitExprStatement(ExprStatement &stat) = 0;
+  virtual int32_t visitForStatement(ForStatement &stat) = 0;
+  virtual int32_t visitIterationStatement(IterationStatement &stat) = 0;
+  virtual int32_t visitWhileStatement(WhileStatement &stat) = 0;
+  virtual int32_t visitDoWhileStatement(DoWhileStatement &stat) = 0;
+  virtual int32_t visitBlockStatement(BlockStatement &stat) = 0;
+  virtual int32_t visitSwitchStatement(SwitchStatement &stat) = 0;
+  virtual int32_t visitCaseStatement(CaseStatement &stat) = 0;
+  virtual int32_t visitDefaultStatement(DefaultStatement &stat) = 0;
+  virtual int32_t visitIfStatement(IfStatement &stat) = 0;
+  virtual int32_t visitBreakStatement(BreakStatement &stat) = 0;
+  virtual int32_t visitContinueStatement(ContinueStatement &stat) = 0;
+  virtual int32_t visitReturnStatement(ReturnStatement &stat) = 0;
 };
 
 /// The default walk: leaves go to `visitStatement` (0); loops answer their
@@ -208,21 +208,21 @@ public:
 /// there is one, and answers the else-branch's result (0 without one).
 class AbstractStatementVisitor : public StatementVisitor {
 public:
-  int32_t visitEmptyStatement(EmptyStatement& stat) override;
-  int32_t visitExprStatement(ExprStatement& stat) override;
-  int32_t visitForStatement(ForStatement& stat) override;
-  int32_t visitIterationStatement(IterationStatement& stat) override;
-  int32_t visitWhileStatement(WhileStatement& stat) override;
-  int32_t visitDoWhileStatement(DoWhileStatement& stat) override;
-  int32_t visitBlockStatement(BlockStatement& stat) override;
-  int32_t visitSwitchStatement(SwitchStatement& stat) override;
-  int32_t visitCaseStatement(CaseStatement& stat) override;
-  int32_t visitDefaultStatement(DefaultStatement& stat) override;
-  int32_t visitIfStatement(IfStatement& stat) override;
-  int32_t visitBreakStatement(BreakStatement& stat) override;
-  int32_t visitContinueStatement(ContinueStatement& stat) override;
-  int32_t visitReturnStatement(ReturnStatement& stat) override;
-  virtual int32_t visitStatement(Statement& stat);
+  int32_t visitEmptyStatement(EmptyStatement &stat) override;
+  int32_t visitExprStatement(ExprStatement &stat) override;
+  int32_t visitForStatement(ForStatement &stat) override;
+  int32_t visitIterationStatement(IterationStatement &stat) override;
+  int32_t visitWhileStatement(WhileStatement &stat) override;
+  int32_t visitDoWhileStatement(DoWhileStatement &stat) override;
+  int32_t visitBlockStatement(BlockStatement &stat) override;
+  int32_t visitSwitchStatement(SwitchStatement &stat) override;
+  int32_t visitCaseStatement(CaseStatement &stat) override;
+  int32_t visitDefaultStatement(DefaultStatement &stat) override;
+  int32_t visitIfStatement(IfStatement &stat) override;
+  int32_t visitBreakStatement(BreakStatement &stat) override;
+  int32_t visitContinueStatement(ContinueStatement &stat) override;
+  int32_t visitReturnStatement(ReturnStatement &stat) override;
+  virtual int32_t visitStatement(Statement &stat);
 };
 
 /// Hands every expression of a statement tree to `visitExpression`, each
@@ -233,15 +233,15 @@ public:
 /// one). Iteration statements walk their body only.
 class ExpressionVisitor : public AbstractStatementVisitor {
 public:
-  int32_t visitExprStatement(ExprStatement& stat) override;
-  int32_t visitForStatement(ForStatement& stat) override;
-  int32_t visitWhileStatement(WhileStatement& stat) override;
-  int32_t visitDoWhileStatement(DoWhileStatement& stat) override;
-  int32_t visitBlockStatement(BlockStatement& stat) override;
-  int32_t visitSwitchStatement(SwitchStatement& stat) override;
-  int32_t visitCaseStatement(CaseStatement& stat) override;
-  int32_t visitIfStatement(IfStatement& stat) override;
-  int32_t visitReturnStatement(ReturnStatement& stat) override;
+  int32_t visitExprStatement(ExprStatement &stat) override;
+  int32_t visitForStatement(ForStatement &stat) override;
+  int32_t visitWhileStatement(WhileStatement &stat) override;
+  int32_t visitDoWhileStatement(DoWhileStatement &stat) override;
+  int32_t visitBlockStatement(BlockStatement &stat) override;
+  int32_t visitSwitchStatement(SwitchStatement &stat) override;
+  int32_t visitCaseStatement(CaseStatement &stat) override;
+  int32_t visitIfStatement(IfStatement &stat) override;
+  int32_t visitReturnStatement(ReturnStatement &stat) override;
   virtual void visitExpression(expression_t expr) = 0;
 };
 
@@ -249,22 +249,22 @@ public:
 /// into a set the caller owns (and keeps alive while the visitor is used).
 class CollectChangesVisitor : public ExpressionVisitor {
 public:
-  explicit CollectChangesVisitor(std::set<symbol_t>& changes) : changes(changes) {}
+  explicit CollectChangesVisitor(std::set<symbol_t> &changes) : changes(changes) {}
   void visitExpression(expression_t expr) override;
 
 private:
-  std::set<symbol_t>& changes;
+  std::set<symbol_t> &changes;
 };
 
 /// Collects every symbol the expressions of a statement tree may read.
 class CollectDependenciesVisitor : public ExpressionVisitor {
 public:
-  explicit CollectDependenciesVisitor(std::set<symbol_t>& dependencies)
+  explicit CollectDependenciesVisitor(std::set<symbol_t> &dependencies)
       : dependencies(dependencies) {}
   void visitExpression(expression_t expr) override;
 
 private:
-  std::set<symbol_t>& dependencies;
+  std::set<symbol_t> &dependencies;
 };
 
 } // namespace ZOLT

@@ -34,15 +34,15 @@ public:
   struct type_data;
 
   constexpr type_t() noexcept : data(nullptr) {}
-  type_t(const type_t& other) noexcept;
-  type_t(type_t&& other) noexcept : data(other.data) { other.data = nullptr; }
-  type_t& operator=(const type_t& other) noexcept;
-  type_t& operator=(type_t&& other) noexcept;
+  type_t(const type_t &other) noexcept;
+  type_t(type_t &&other) noexcept : data(other.data) { other.data = nullptr; }
+  type_t &operator=(const type_t &other) noexcept;
+  type_t &operator=(type_t &&other) noexcept;
   ~type_t();
 
   bool empty() const { return data == nullptr; }
-  bool operator==(const type_t& other) const { return data == other.data; }
-  bool operator!=(const type_t& other) const { return data != other.data; }
+  bool operator==(const type_t &other) const { return data == other.data; }
+  bool operator!=(const type_t &other) const { return data != other.data; }
 
   /// The predefined type this type refines; a predefined type is its own base.
   type_t getBase() const;
@@ -85,15 +85,15 @@ public:
   // initialisation runs (constant-initialised) and are never freed, so
   // other static initialisers may use them.
   static const type_t UNKNOWN, VOID, CLOCK, INT, BOOL, LOCATION, CHANNEL, TEMPLATE, INSTANCE,
-      FUNCTION, ARRAY, RECORD, PROCESS, TYPENAME, INVARIANT, INVARIANT_WR, GUARD, DIFF,
-      CONSTRAINT, COST, RATE, SCALAR;
+      FUNCTION, ARRAY, RECORD, PROCESS, TYPENAME, INVARIANT, INVARIANT_WR, GUARD, DIFF, CONSTRAINT,
+      COST, RATE, SCALAR;
 
 private:
   /// Adopts a node without counting: only for the constant-initialised
   /// predefined handles.
-  constexpr type_t(type_data* node, std::nullptr_t) noexcept : data(node) {}
-  explicit type_t(type_data* node) noexcept; // counts up
-  type_data* data;
+  constexpr type_t(type_data *node, std::nullptr_t) noexcept : data(node) {}
+  explicit type_t(type_data *node) noexcept; // counts up
+  type_data *data;
 };
 
 /// A named entry of a scope: name, type, owning frame and a pointer to the
@@ -111,32 +111,32 @@ public:
   struct symbol_data;
 
   constexpr symbol_t() noexcept : data(nullptr) {}
-  symbol_t(const symbol_t& other) noexcept;
-  symbol_t(symbol_t&& other) noexcept : data(other.data) { other.data = nullptr; }
-  symbol_t& operator=(const symbol_t& other) noexcept;
-  symbol_t& operator=(symbol_t&& other) noexcept;
+  symbol_t(const symbol_t &other) noexcept;
+  symbol_t(symbol_t &&other) noexcept : data(other.data) { other.data = nullptr; }
+  symbol_t &operator=(const symbol_t &other) noexcept;
+  symbol_t &operator=(symbol_t &&other) noexcept;
   ~symbol_t();
 
   bool empty() const { return data == nullptr; }
-  bool operator==(const symbol_t& other) const { return data == other.data; }
-  bool operator!=(const symbol_t& other) const { return data != other.data; }
+  bool operator==(const symbol_t &other) const { return data == other.data; }
+  bool operator!=(const symbol_t &other) const { return data != other.data; }
   /// Creation order; the empty handle comes first.
-  bool operator<(const symbol_t& other) const;
+  bool operator<(const symbol_t &other) const;
 
   std::string getName() const;
   type_t getType() const;
   void setType(type_t type);
-  void* getData();
-  const void* getData() const;
-  void setData(void* value);
+  void *getData();
+  const void *getData() const;
+  void setData(void *value);
   /// The frame that made the symbol. The symbol does not keep it alive: the
   /// caller keeps the frame alive while it uses this.
   frame_t getFrame() const;
 
 private:
   friend class frame_t;
-  explicit symbol_t(symbol_data* node) noexcept; // counts up
-  symbol_data* data;
+  explicit symbol_t(symbol_data *node) noexcept; // counts up
+  symbol_data *data;
 };
 
 /// A scope: symbols in order of addition, an index by name and an optional
@@ -147,40 +147,40 @@ public:
   struct frame_data;
 
   constexpr frame_t() noexcept : data(nullptr) {}
-  frame_t(const frame_t& other) noexcept;
-  frame_t(frame_t&& other) noexcept : data(other.data) { other.data = nullptr; }
-  frame_t& operator=(const frame_t& other) noexcept;
-  frame_t& operator=(frame_t&& other) noexcept;
+  frame_t(const frame_t &other) noexcept;
+  frame_t(frame_t &&other) noexcept : data(other.data) { other.data = nullptr; }
+  frame_t &operator=(const frame_t &other) noexcept;
+  frame_t &operator=(frame_t &&other) noexcept;
   ~frame_t();
 
   bool empty() const { return data == nullptr; }
-  bool operator==(const frame_t& other) const { return data == other.data; }
-  bool operator!=(const frame_t& other) const { return data != other.data; }
+  bool operator==(const frame_t &other) const { return data == other.data; }
+  bool operator!=(const frame_t &other) const { return data != other.data; }
 
   /// A new frame without parent.
   static frame_t createFrame();
   /// A new frame whose parent is `parent` (not kept alive by the child).
   /// Expects: parent non-empty.
-  static frame_t createFrame(const frame_t& parent);
+  static frame_t createFrame(const frame_t &parent);
 
   /// Appends a new symbol owned by this frame. A non-empty name is indexed,
   /// replacing an earlier entry of the same name (the earlier symbol stays
   /// listed but is no longer found by name); an empty name is never indexed.
-  symbol_t addSymbol(const std::string& name, type_t type, void* userData = nullptr);
+  symbol_t addSymbol(const std::string &name, type_t type, void *userData = nullptr);
   /// Appends every symbol of `other` in order, sharing them (their owner
   /// stays `other`), and indexes their non-empty names. An empty `other`
   /// adds nothing.
-  void addAll(const frame_t& other);
+  void addAll(const frame_t &other);
 
   int32_t getSize() const;
   /// Expects: 0 <= index < getSize().
   symbol_t operator[](int32_t index) const;
   /// Position of the symbol the name index holds here; -1 when none.
-  int32_t indexOf(const std::string& name) const;
+  int32_t indexOf(const std::string &name) const;
   /// Innermost, most recently added symbol of that name in this frame or
   /// its ancestors, stored into `out` (true); false and `out` unchanged when
   /// there is none.
-  bool resolve(const std::string& name, symbol_t& out) const;
+  bool resolve(const std::string &name, symbol_t &out) const;
 
   bool hasParent() const;
   /// Throws NoParentException when the frame has no parent.
@@ -189,14 +189,14 @@ public:
 private:
   friend class type_t;
   friend class symbol_t;
-  explicit frame_t(frame_data* node) noexcept; // counts up
-  frame_data* data;
+  explicit frame_t(frame_data *node) noexcept; // counts up
+  frame_data *data;
 };
 
 /// Raised by `frame_t::getParent` on a frame without parent.
 class NoParentException : public std::exception {
 public:
-  const char* what() const noexcept override { return "NoParentException"; }
+  const char *what() const noexcept override { return "NoParentException"; }
 };
 
 /// A closed interval of integers; empty when upper < lower.
@@ -209,26 +209,24 @@ struct range_t {
   explicit range_t(int32_t value) : lower(value), upper(value) {}
   range_t(int32_t l, int32_t u) : lower(l), upper(u) {}
 
-  bool operator==(const range_t& o) const { return lower == o.lower && upper == o.upper; }
-  bool operator!=(const range_t& o) const { return !(*this == o); }
+  bool operator==(const range_t &o) const { return lower == o.lower && upper == o.upper; }
+  bool operator!=(const range_t &o) const { return !(*this == o); }
 
   /// (larger lower bound, smaller upper bound).
-  range_t intersect(const range_t& o) const {
+  range_t intersect(const range_t &o) const {
     return range_t(lower > o.lower ? lower : o.lower, upper < o.upper ? upper : o.upper);
   }
   /// (smaller lower bound, larger upper bound).
-  range_t join(const range_t& o) const {
+  range_t join(const range_t &o) const {
     return range_t(lower < o.lower ? lower : o.lower, upper > o.upper ? upper : o.upper);
   }
   /// This lower bound is at most the other's; upper bounds are not looked at.
-  bool lowerNotAbove(const range_t& o) const { return lower <= o.lower; }
+  bool lowerNotAbove(const range_t &o) const { return lower <= o.lower; }
   bool contains(int32_t v) const { return lower <= v && v <= upper; }
   bool isEmpty() const { return upper < lower; }
   /// Number of values: 0 when empty, else upper - lower + 1 taken modulo
   /// 2^32, so the full range INT32_MIN .. INT32_MAX also answers 0.
-  uint32_t size() const {
-    return isEmpty() ? 0u : uint32_t(int64_t(upper) - int64_t(lower) + 1);
-  }
+  uint32_t size() const { return isEmpty() ? 0u : uint32_t(int64_t(upper) - int64_t(lower) + 1); }
 };
 
 } // namespace ZOLT

@@ -67,7 +67,7 @@ public:
   /// edge is open. `setErrorHandler` must be called before the first
   /// callback: the XML reader may call `procBegin` before any text is
   /// parsed, so its driver installs the handler first.
-  explicit SystemBuilder(TimedAutomataSystem& system);
+  explicit SystemBuilder(TimedAutomataSystem &system);
   /// Deletes the nested blocks of an unfinished function that were never
   /// attached (a function's own body stays with the function); everything
   /// else created belongs to the system.
@@ -75,18 +75,18 @@ public:
 
   /// Stores the handler and closes what earlier texts left open, dropping
   /// parameters and template sets that no function or template took.
-  void setErrorHandler(ErrorHandler* handler) override;
+  void setErrorHandler(ErrorHandler *handler) override;
 
   // Declarations (systembuilder_declarations.cpp).
-  void declTypeDef(const char* name, uint32_t dim) override;
+  void declTypeDef(const char *name, uint32_t dim) override;
   void declTypeDefEnd() override;
-  void declVar(const char* name, uint32_t dim, bool init) override;
+  void declVar(const char *name, uint32_t dim, bool init) override;
   void declVarEnd() override;
   void declInitialieserList(uint32_t num) override;
-  void declFieldInit(const char* name) override;
-  void declParameter(const char* name, bool reference, uint32_t dim) override;
+  void declFieldInit(const char *name) override;
+  void declParameter(const char *name, bool reference, uint32_t dim) override;
   void declParameterEnd() override;
-  void declFuncBegin(const char* name, uint32_t n) override;
+  void declFuncBegin(const char *name, uint32_t n) override;
   void declFuncEnd() override;
 
   // Statements of function bodies (systembuilder_declarations.cpp).
@@ -95,8 +95,8 @@ public:
   void emptyStatement() override;
   void forBegin() override;
   void forEnd() override;
-  void iterationBegin(const char* name) override;
-  void iterationEnd(const char* name) override;
+  void iterationBegin(const char *name) override;
+  void iterationEnd(const char *name) override;
   void whileBegin() override;
   void whileEnd() override;
   void doWhileBegin() override;
@@ -118,56 +118,56 @@ public:
   void exprCallBegin() override;
 
   // Templates, locations and edges (systembuilder_templates.cpp).
-  void procTemplateSet(const char* name) override;
-  void procBegin(const char* name, uint32_t n, uint32_t m) override;
+  void procTemplateSet(const char *name) override;
+  void procBegin(const char *name, uint32_t n, uint32_t m) override;
   void procEnd() override;
-  void procState(const char* name, bool hasInvariant) override;
-  void procStateCommit(const char* name) override;
-  void procStateUrgent(const char* name) override;
-  void procStateWinning(const char* name) override;
-  void procStateLosing(const char* name) override;
-  void procStateInit(const char* name) override;
-  void procEdgeBegin(const char* from, const char* to, bool control) override;
-  void procEdgeEnd(const char* from, const char* to) override;
+  void procState(const char *name, bool hasInvariant) override;
+  void procStateCommit(const char *name) override;
+  void procStateUrgent(const char *name) override;
+  void procStateWinning(const char *name) override;
+  void procStateLosing(const char *name) override;
+  void procStateInit(const char *name) override;
+  void procEdgeBegin(const char *from, const char *to, bool control) override;
+  void procEdgeEnd(const char *from, const char *to) override;
   /// The label callbacks of an edge. Labels of an edge that `procEdgeBegin`
   /// refused are dropped silently (the refusal was reported); a label with
   /// no edge at all (a guard label inside a location, say) is dropped and
   /// refused with "Label is not part of an edge".
-  void procSelect(const char* name) override;
+  void procSelect(const char *name) override;
   void procGuard() override;
   void procSync(int32_t type) override;
   void procUpdate() override;
 
   // Instantiation, system line and lifecycle (systembuilder_system.cpp).
-  void instantiationBegin(const char* name, const char* templ) override;
-  void instantiationEnd(const char* name, const char* templ, uint32_t arguments) override;
-  void process(const char* name) override;
+  void instantiationBegin(const char *name, const char *templ) override;
+  void instantiationEnd(const char *name, const char *templ, uint32_t arguments) override;
+  void process(const char *name) override;
   void declProgress(bool guard) override;
   void beforeUpdate() override;
   void afterUpdate() override;
-  void priorityFirst(const char* name) override;
-  void priorityEqual(const char* name) override;
-  void priorityLess(const char* name) override;
+  void priorityFirst(const char *name) override;
+  void priorityEqual(const char *name) override;
+  void priorityLess(const char *name) override;
   /// Closes whatever is still open; builds nothing.
   void modelEnd() override;
 
 private:
   // An open statement block and the scope-stack depth below its scope.
   struct OpenBlock {
-    BlockStatement* block;
+    BlockStatement *block;
     size_t scopeMark;
   };
   // An open loop over a range: its statement (already in its block, with an
   // empty statement standing in for the body) and the scope-stack depth
   // below its scope.
   struct OpenIteration {
-    IterationStatement* statement;
+    IterationStatement *statement;
     size_t scopeMark;
   };
   // The state of the edge being built.
   enum class EdgeState { NONE, OPEN, REFUSED };
 
-  declarations_t& getCurrentDeclarations();
+  declarations_t &getCurrentDeclarations();
 
   // Declaration helpers (systembuilder_declarations.cpp).
   /// The type on top of the type stack, which a declaration keeps for all
@@ -178,19 +178,19 @@ private:
   void dropDeclaredType();
 
   // Statement helpers (systembuilder_declarations.cpp).
-  void appendStatement(Statement* statement);
-  Statement* takeStatement();
+  void appendStatement(Statement *statement);
+  Statement *takeStatement();
   /// The body of a loop or conditional taken out of the current block; an
   /// empty statement when there is none, and then `missing` becomes true.
-  std::unique_ptr<Statement> takeBody(bool& missing);
-  void pushBlock(BlockStatement* block, size_t scopeMark);
+  std::unique_ptr<Statement> takeBody(bool &missing);
+  void pushBlock(BlockStatement *block, size_t scopeMark);
   void closeBlock();
   void closeScopesTo(size_t depth);
 
   // Marks and edge checks (systembuilder_templates.cpp).
-  void markLocation(const char* name, int32_t flag, int32_t conflict, const char* conflictText);
-  bool takeLabelExpression(expression_t& out);
-  static void checkBinding(const type_t& type);
+  void markLocation(const char *name, int32_t flag, int32_t conflict, const char *conflictText);
+  bool takeLabelExpression(expression_t &out);
+  static void checkBinding(const type_t &type);
 
   // Recovery (systembuilder_system.cpp).
   bool inRefusedTemplate();
@@ -205,9 +205,9 @@ private:
 
   frame_t templateSets;
   frame_t parameters;
-  function_t* currentFunction = nullptr;
-  template_t* currentTemplate = nullptr;
-  edge_t* currentEdge = nullptr;
+  function_t *currentFunction = nullptr;
+  template_t *currentTemplate = nullptr;
+  edge_t *currentEdge = nullptr;
   std::vector<OpenBlock> blocks;
 
   // Recovery state: the scope depths below the current function's scope,

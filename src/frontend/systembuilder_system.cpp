@@ -9,7 +9,7 @@ namespace ZOLT {
 
 // --- Lifecycle -------------------------------------------------------------------
 
-SystemBuilder::SystemBuilder(TimedAutomataSystem& system)
+SystemBuilder::SystemBuilder(TimedAutomataSystem &system)
     : ExpressionBuilder(system), templateSets(frame_t::createFrame()),
       parameters(frame_t::createFrame()) {}
 
@@ -21,7 +21,7 @@ SystemBuilder::~SystemBuilder() {
   }
 }
 
-void SystemBuilder::setErrorHandler(ErrorHandler* handler) {
+void SystemBuilder::setErrorHandler(ErrorHandler *handler) {
   ExpressionBuilder::setErrorHandler(handler);
   closeUnfinished();
   // A head whose function or template never began (a syntax error cut it
@@ -38,8 +38,9 @@ void SystemBuilder::modelEnd() {
   refusedTemplates = 0;
 }
 
-declarations_t& SystemBuilder::getCurrentDeclarations() {
-  if (currentTemplate != nullptr) return *currentTemplate;
+declarations_t &SystemBuilder::getCurrentDeclarations() {
+  if (currentTemplate != nullptr)
+    return *currentTemplate;
   return system->getGlobals();
 }
 
@@ -47,22 +48,26 @@ declarations_t& SystemBuilder::getCurrentDeclarations() {
 
 bool SystemBuilder::inRefusedTemplate() {
   // A refused template lives inside one text.
-  if (!parsing()) refusedTemplates = 0;
+  if (!parsing())
+    refusedTemplates = 0;
   return refusedTemplates > 0;
 }
 
 void SystemBuilder::closeLeftovers() {
   closeQuantifierScopes();
   // The XML reader's own callbacks come between texts, when no parse runs.
-  if (!parsing()) closeUnfinished();
+  if (!parsing())
+    closeUnfinished();
 }
 
 void SystemBuilder::closeUnfinished() {
   closeQuantifierScopes();
   closeFunction();
   refusedTemplates = 0;
-  if (edgeFromText) closeEdge();
-  if (templateFromText) closeTemplate();
+  if (edgeFromText)
+    closeEdge();
+  if (templateFromText)
+    closeTemplate();
 }
 
 void SystemBuilder::closeFunction() {
@@ -73,12 +78,14 @@ void SystemBuilder::closeFunction() {
   }
   blocks.clear();
   iterations.clear();
-  if (currentFunction != nullptr) closeScopesTo(functionMark);
+  if (currentFunction != nullptr)
+    closeScopesTo(functionMark);
   currentFunction = nullptr;
 }
 
 void SystemBuilder::closeEdge() {
-  if (edgeState == EdgeState::OPEN) closeScopesTo(edgeMark);
+  if (edgeState == EdgeState::OPEN)
+    closeScopesTo(edgeMark);
   edgeState = EdgeState::NONE;
   edgeFromText = false;
   currentEdge = nullptr;
@@ -87,43 +94,51 @@ void SystemBuilder::closeEdge() {
 void SystemBuilder::closeTemplate() {
   closeFunction();
   closeEdge();
-  if (currentTemplate != nullptr) closeScopesTo(templateMark);
+  if (currentTemplate != nullptr)
+    closeScopesTo(templateMark);
   currentTemplate = nullptr;
   templateFromText = false;
 }
 
 // --- Instantiation and the system line ---------------------------------------------
 
-void SystemBuilder::instantiationBegin(const char*, const char*) {}
+void SystemBuilder::instantiationBegin(const char *, const char *) {}
 
-void SystemBuilder::instantiationEnd(const char* name, const char* templ, uint32_t arguments) {
+void SystemBuilder::instantiationEnd(const char *name, const char *templ, uint32_t arguments) {
   closeQuantifierScopes();
   closeTemplate();
   std::vector<expression_t> values;
   const bool complete = takeExpressions(arguments, values);
 
   symbol_t symbol;
-  if (!resolve(templ, symbol)) throw TypeException("Unknown identifier");
-  if (baseOf(symbol.getType()) != type_t::TEMPLATE) throw TypeException("Not a template: %s", templ);
+  if (!resolve(templ, symbol))
+    throw TypeException("Unknown identifier");
+  if (baseOf(symbol.getType()) != type_t::TEMPLATE)
+    throw TypeException("Not a template: %s", templ);
 
   const frame_t formals = symbol.getType().getParameters();
   const uint32_t k = formals.empty() ? 0 : static_cast<uint32_t>(formals.getSize());
-  if (arguments < k) report("Too few arguments");
-  if (arguments > k) report("Too many arguments");
-  if (values.size() > k) values.resize(k); // the surplus at the end of the list is dropped
+  if (arguments < k)
+    report("Too few arguments");
+  if (arguments > k)
+    report("Too many arguments");
+  if (values.size() > k)
+    values.resize(k); // the surplus at the end of the list is dropped
 
   // Arguments are bound as written: nothing is checked or evaluated here.
-  instance_t& instance = system->addInstance(name, static_cast<template_t*>(symbol.getData()));
+  instance_t &instance = system->addInstance(name, static_cast<template_t *>(symbol.getData()));
   for (uint32_t i = 0; i < values.size(); ++i)
     instance.arguments[formals[static_cast<int32_t>(i)]] = values[i];
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
-void SystemBuilder::process(const char* name) {
+void SystemBuilder::process(const char *name) {
   closeQuantifierScopes();
   closeTemplate();
   symbol_t symbol;
-  if (!resolve(name, symbol)) throw TypeException("No such template: %s", name);
+  if (!resolve(name, symbol))
+    throw TypeException("No such template: %s", name);
   // Throws "Not a template: %s" or "Invalid use of parameterised template: %s".
   system->addProcess(symbol);
 }
@@ -133,9 +148,11 @@ void SystemBuilder::declProgress(bool guard) {
   closeTemplate();
   expression_t measure, condition;
   bool complete = takeExpression(measure);
-  if (guard) complete = takeExpression(condition) && complete;
+  if (guard)
+    complete = takeExpression(condition) && complete;
   system->addProgressMeasure(getCurrentDeclarations(), guard ? condition : expression_t(), measure);
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void SystemBuilder::beforeUpdate() {
@@ -143,7 +160,8 @@ void SystemBuilder::beforeUpdate() {
   expression_t update;
   const bool complete = takeExpression(update);
   system->setBeforeUpdate(update);
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
 void SystemBuilder::afterUpdate() {
@@ -151,11 +169,12 @@ void SystemBuilder::afterUpdate() {
   expression_t update;
   const bool complete = takeExpression(update);
   system->setAfterUpdate(update);
-  if (!complete) missingExpression();
+  if (!complete)
+    missingExpression();
 }
 
-void SystemBuilder::priorityFirst(const char*) { throw TypeException("Priority syntax disabled"); }
-void SystemBuilder::priorityEqual(const char*) { throw TypeException("Priority syntax disabled"); }
-void SystemBuilder::priorityLess(const char*) { throw TypeException("Priority syntax disabled"); }
+void SystemBuilder::priorityFirst(const char *) { throw TypeException("Priority syntax disabled"); }
+void SystemBuilder::priorityEqual(const char *) { throw TypeException("Priority syntax disabled"); }
+void SystemBuilder::priorityLess(const char *) { throw TypeException("Priority syntax disabled"); }
 
 } // namespace ZOLT

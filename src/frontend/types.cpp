@@ -12,7 +12,7 @@ namespace ZOLT {
 struct type_t::type_data {
   int32_t count;
   int32_t prefix;
-  type_data* base;
+  type_data *base;
   type_t sub;
   frame_t frame;
   type_t size;
@@ -27,8 +27,9 @@ namespace {
 // them at any time of start-up and exit. Their counts start far from 0.
 union PredefinedNode {
   type_t::type_data node;
-  constexpr explicit PredefinedNode(type_t::type_data* self)
-      : node{INT32_MAX / 2, 0, self, type_t(), frame_t(), type_t(), expression_t(), expression_t()} {}
+  constexpr explicit PredefinedNode(type_t::type_data *self)
+      : node{INT32_MAX / 2, 0,        self,           type_t(),
+             frame_t(),     type_t(), expression_t(), expression_t()} {}
   ~PredefinedNode() {}
 };
 
@@ -70,16 +71,16 @@ const type_t type_t::COST(&predefined[19].node, nullptr);
 const type_t type_t::RATE(&predefined[20].node, nullptr);
 const type_t type_t::SCALAR(&predefined[21].node, nullptr);
 
-type_t::type_t(type_data* node) noexcept : data(node) { refcount::retain(data); }
-type_t::type_t(const type_t& other) noexcept : data(other.data) { refcount::retain(data); }
+type_t::type_t(type_data *node) noexcept : data(node) { refcount::retain(data); }
+type_t::type_t(const type_t &other) noexcept : data(other.data) { refcount::retain(data); }
 type_t::~type_t() { refcount::release(data); }
 
-type_t& type_t::operator=(const type_t& other) noexcept {
+type_t &type_t::operator=(const type_t &other) noexcept {
   refcount::assign(data, other.data);
   return *this;
 }
 
-type_t& type_t::operator=(type_t&& other) noexcept {
+type_t &type_t::operator=(type_t &&other) noexcept {
   refcount::moveAssign(data, other.data);
   return *this;
 }
@@ -119,91 +120,102 @@ bool type_t::hasPrefix(int32_t bits) const {
 
 type_t type_t::setPrefix(bool flag, int32_t bits) const {
   assert(data);
-  type_data* copy = new type_data(*data);
+  type_data *copy = new type_data(*data);
   copy->count = 0; // counted by the handle made below
   copy->prefix = flag ? (copy->prefix | bits) : (copy->prefix & ~bits);
   return type_t(copy);
 }
 
 namespace {
-type_t::type_data* newNode(type_t::type_data* base) {
-  return new type_t::type_data{0,        0,        base,         type_t(),
+type_t::type_data *newNode(type_t::type_data *base) {
+  return new type_t::type_data{0,         0,        base,           type_t(),
                                frame_t(), type_t(), expression_t(), expression_t()};
 }
 } // namespace
 
 type_t type_t::createInteger(expression_t lower, expression_t upper) {
-  type_data* node = newNode(INT.data);
+  type_data *node = newNode(INT.data);
   node->lower = std::move(lower);
   node->upper = std::move(upper);
   return type_t(node);
 }
 
 type_t type_t::createScalarSet(expression_t lower, expression_t upper) {
-  type_data* node = newNode(SCALAR.data);
+  type_data *node = newNode(SCALAR.data);
   node->lower = std::move(lower);
   node->upper = std::move(upper);
   return type_t(node);
 }
 
 type_t type_t::createRecord(frame_t fields) {
-  type_data* node = newNode(RECORD.data);
+  type_data *node = newNode(RECORD.data);
   node->frame = std::move(fields);
   return type_t(node);
 }
 
 type_t type_t::createFunction(frame_t parameters, type_t result) {
-  type_data* node = newNode(FUNCTION.data);
+  type_data *node = newNode(FUNCTION.data);
   node->frame = std::move(parameters);
   node->sub = std::move(result);
   return type_t(node);
 }
 
 type_t type_t::createArray(type_t size, type_t element) {
-  type_data* node = newNode(ARRAY.data);
+  type_data *node = newNode(ARRAY.data);
   node->size = std::move(size);
   node->sub = std::move(element);
   return type_t(node);
 }
 
 type_t type_t::createTypeName(type_t named) {
-  type_data* node = newNode(TYPENAME.data);
+  type_data *node = newNode(TYPENAME.data);
   node->sub = std::move(named);
   return type_t(node);
 }
 
 type_t type_t::createTemplate(frame_t parameters) {
-  type_data* node = newNode(TEMPLATE.data);
+  type_data *node = newNode(TEMPLATE.data);
   node->frame = std::move(parameters);
   return type_t(node);
 }
 
 type_t type_t::createProcess(frame_t frame) {
-  type_data* node = newNode(PROCESS.data);
+  type_data *node = newNode(PROCESS.data);
   node->frame = std::move(frame);
   return type_t(node);
 }
 
 std::string type_t::toString() const {
-  if (!data) return "null";
+  if (!data)
+    return "null";
   std::string suffix;
   type_t t = *this;
   while (t.getBase() == ARRAY) {
     suffix += "[" + t.getArraySize().toString() + "]";
     t = t.getSub();
-    if (t.empty()) return "null" + suffix;
+    if (t.empty())
+      return "null" + suffix;
   }
   type_t base = t.getBase();
   std::string text;
-  if (base == INT) text = "int";
-  else if (base == SCALAR) text = "scalar";
-  else if (base == BOOL) text = "bool";
-  else if (base == CLOCK) text = "clock";
-  else if (base == CHANNEL) text = "channel";
-  else if (base == INVARIANT) text = "invariant";
-  else if (base == GUARD) text = "guard";
-  else if (base == DIFF) text = "diff";
-  else if (base == CONSTRAINT) text = "constraint";
+  if (base == INT)
+    text = "int";
+  else if (base == SCALAR)
+    text = "scalar";
+  else if (base == BOOL)
+    text = "bool";
+  else if (base == CLOCK)
+    text = "clock";
+  else if (base == CHANNEL)
+    text = "channel";
+  else if (base == INVARIANT)
+    text = "invariant";
+  else if (base == GUARD)
+    text = "guard";
+  else if (base == DIFF)
+    text = "diff";
+  else if (base == CONSTRAINT)
+    text = "constraint";
   else if (base == RECORD) {
     text = "struct { ";
     frame_t fields = t.getRecordFields();
@@ -212,7 +224,8 @@ std::string type_t::toString() const {
       text += field.getType().toString() + " " + field.getName() + "; ";
     }
     text += "}";
-  } else text = "unknown";
+  } else
+    text = "unknown";
   return text + suffix;
 }
 

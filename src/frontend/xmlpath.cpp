@@ -10,21 +10,21 @@ namespace ZOLT {
 namespace {
 
 struct TagInfo {
-  const char* name;
+  const char *name;
   bool numbered; // step written with its position among same-named siblings
 };
 
 // Indexed by XmlTag.
 const TagInfo tagTable[XML_TAG_COUNT] = {
-    {"nta", false},         {"imports", false},  {"declaration", false}, {"template", true},
-    {"instantiation", false}, {"system", false}, {"name", false},        {"parameter", false},
-    {"location", true},     {"init", false},     {"transition", true},   {"urgent", false},
-    {"committed", false},   {"winning", false},  {"losing", false},      {"source", false},
-    {"target", false},      {"label", true},     {"nail", true}};
+    {"nta", false},           {"imports", false}, {"declaration", false}, {"template", true},
+    {"instantiation", false}, {"system", false},  {"name", false},        {"parameter", false},
+    {"location", true},       {"init", false},    {"transition", true},   {"urgent", false},
+    {"committed", false},     {"winning", false}, {"losing", false},      {"source", false},
+    {"target", false},        {"label", true},    {"nail", true}};
 
 } // namespace
 
-bool lookupXmlTag(const char* name, XmlTag& tag) {
+bool lookupXmlTag(const char *name, XmlTag &tag) {
   if (name == nullptr)
     return false;
   // Nineteen short names: a linear scan costs less than the element read.
@@ -37,7 +37,7 @@ bool lookupXmlTag(const char* name, XmlTag& tag) {
   return false;
 }
 
-const char* xmlTagName(XmlTag tag) {
+const char *xmlTagName(XmlTag tag) {
   assert(tag >= 0 && tag < XML_TAG_COUNT);
   return tagTable[tag].name;
 }
@@ -49,7 +49,7 @@ void Path::push(XmlTag tag) {
   levels.emplace_back();
 }
 
-bool Path::pop(XmlTag& popped) {
+bool Path::pop(XmlTag &popped) {
   if (levels.size() < 2)
     return false;
   levels.pop_back();
@@ -69,7 +69,7 @@ size_t Path::width(size_t level) const {
 
 std::string Path::getPath() {
   std::string text;
-  for (const std::vector<XmlTag>& level : levels) {
+  for (const std::vector<XmlTag> &level : levels) {
     if (level.empty())
       break;
     XmlTag tag = level.back();

@@ -44,10 +44,10 @@ constexpr int32_t XML_TAG_COUNT = 19;
 /// Expects: name is null or NUL-terminated. Returns true and sets `tag` when
 /// the name is one of the nineteen element names; returns false (leaving
 /// `tag` alone) for any other name and for null.
-bool lookupXmlTag(const char* name, XmlTag& tag);
+bool lookupXmlTag(const char *name, XmlTag &tag);
 
 /// The element name of a code. Expects: 0 <= tag < XML_TAG_COUNT.
-const char* xmlTagName(XmlTag tag);
+const char *xmlTagName(XmlTag tag);
 
 /// The document path of the element being read.
 ///
@@ -77,7 +77,7 @@ public:
   /// level that is now last; that level keeps it as a preceding sibling of
   /// what follows). Returns false, changing nothing, when no element is
   /// open.
-  bool pop(XmlTag& popped);
+  bool pop(XmlTag &popped);
 
   /// The code of the innermost open element. Expects: depth() >= 2.
   XmlTag top() const;

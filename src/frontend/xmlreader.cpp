@@ -20,15 +20,15 @@ const int32_t LOCATION_NAME_KEYWORDS = SYNTAX_OLD | SYNTAX_PROPERTY;
 // A string libxml2 handed out (attribute values, copied text values),
 // released with xmlFree.
 struct XmlStringDeleter {
-  void operator()(xmlChar* s) const { xmlFree(s); }
+  void operator()(xmlChar *s) const { xmlFree(s); }
 };
 using XmlString = std::unique_ptr<xmlChar, XmlStringDeleter>;
 
-const char* chars(const XmlString& s) { return reinterpret_cast<const char*>(s.get()); }
+const char *chars(const XmlString &s) { return reinterpret_cast<const char *>(s.get()); }
 
 // The part a label's text holds, chosen by its "kind"; -1 for a label that
 // carries nothing for the model (any other kind, or none).
-ModelPart labelPart(const char* kind) {
+ModelPart labelPart(const char *kind) {
   if (kind == nullptr)
     return -1;
   if (std::strcmp(kind, "invariant") == 0)
@@ -54,7 +54,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void TextReaderDeleter::operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 
-int readXmlFromMemory(const char* text, ParserBuilder* builder, ErrorHandler* errors,
+int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                       bool newSyntax) {
   assert(text != nullptr && builder != nullptr && errors != nullptr);
   size_t length = std::strlen(text);
@@ -70,18 +70,17 @@ int readXmlFromMemory(const char* text, ParserBuilder* builder, ErrorHandler* er
   return 0;
 }
 
-int readXmlFromFile(const char* fileName, ParserBuilder* builder, ErrorHandler* errors,
+int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax) {
   assert(fileName != nullptr && builder != nullptr && errors != nullptr);
-  TextReaderHandle reader(
-      xmlReaderForFile(fileName, "", XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA));
+  TextReaderHandle reader(xmlReaderForFile(fileName, "", XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA));
   if (!reader)
     return -1;
   XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
   return 0;
 }
 
-XMLReader::XMLReader(TextReaderHandle reader, ParserBuilder* builder, ErrorHandler* errors,
+XMLReader::XMLReader(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors,
                      bool newSyntax)
     : reader(std::move(reader)), builder(builder), errors(errors), newSyntax(newSyntax) {
   assert(this->reader && builder != nullptr && errors != nullptr);
@@ -114,9 +113,9 @@ bool XMLReader::isEmptyElement() const {
 bool XMLReader::isText() const { return nodeType() == XML_READER_TYPE_TEXT; }
 
 // Valid until the next step.
-const char* XMLReader::textValue() const {
-  const xmlChar* value = xmlTextReaderConstValue(reader.get());
-  return value ? reinterpret_cast<const char*>(value) : "";
+const char *XMLReader::textValue() const {
+  const xmlChar *value = xmlTextReaderConstValue(reader.get());
+  return value ? reinterpret_cast<const char *>(value) : "";
 }
 
 // The only way the reader advances. An element written with the
@@ -126,7 +125,7 @@ void XMLReader::readElement() {
   xmlTextReaderPtr r = reader.get();
   if (nodeType() == XML_READER_TYPE_END_ELEMENT || isEmptyElement()) {
     XmlTag popped, current;
-    const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r));
+    const char *name = reinterpret_cast<const char *>(xmlTextReaderConstLocalName(r));
     if (!path.pop(popped) || !lookupXmlTag(name, current) || current != popped)
       throw std::runtime_error("Invalid nesting in XML document");
   }
@@ -134,7 +133,7 @@ void XMLReader::readElement() {
     throw std::runtime_error("Unexpected end of XML document");
   if (nodeType() == XML_READER_TYPE_ELEMENT) {
     XmlTag tag;
-    const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r));
+    const char *name = reinterpret_cast<const char *>(xmlTextReaderConstLocalName(r));
     if (!lookupXmlTag(name, tag))
       throw std::runtime_error("Unknown tag in XML file");
     path.push(tag);
@@ -175,7 +174,7 @@ XMLReader::Mark XMLReader::mark() const {
 // end node, or its start when it is empty), so that the next search goes on
 // after it. Does nothing when the reader has already left the element: the
 // path is then shallower, or a later sibling has been opened.
-void XMLReader::skipRest(const Mark& element) {
+void XMLReader::skipRest(const Mark &element) {
   for (;;) {
     if (path.depth() < element.depth || path.width(element.depth - 2) != element.width)
       return;
@@ -189,11 +188,11 @@ void XMLReader::skipRest(const Mark& element) {
 // ---------------------------------------------------------------------------
 // The document's parts
 
-int32_t XMLReader::parse(const char* text, ModelPart part) {
+int32_t XMLReader::parse(const char *text, ModelPart part) {
   return parseModelText(text, builder, errors, newSyntax, part);
 }
 
-void XMLReader::reportBuilderError(const TypeException& e) { errors->handleError("%s", e.what()); }
+void XMLReader::reportBuilderError(const TypeException &e) { errors->handleError("%s", e.what()); }
 
 void XMLReader::readDocument() {
   if (!beginElement(TAG_NTA, true))
@@ -254,7 +253,7 @@ bool XMLReader::readTemplate() {
     while (readTransition()) {
     }
     builder->procEnd();
-  } catch (const TypeException& e) {
+  } catch (const TypeException &e) {
     // The rest of the template is given up (no procEnd); reading goes on
     // after it.
     reportBuilderError(e);
@@ -274,9 +273,9 @@ std::string XMLReader::readName() {
   return checkXmlName(text ? chars(text) : "", *errors);
 }
 
-std::string checkXmlName(const char* text, ErrorHandler& errors) {
+std::string checkXmlName(const char *text, ErrorHandler &errors) {
   assert(text != nullptr);
-  const char* p = text;
+  const char *p = text;
   while (isBlank(*p))
     ++p;
   if (*p == '\0') {
@@ -287,7 +286,7 @@ std::string checkXmlName(const char* text, ErrorHandler& errors) {
     errors.handleError("Invalid identifier");
     return std::string();
   }
-  const char* begin = p;
+  const char *begin = p;
   while (isLetter(*p) || isDigit(*p) || *p == '_' || *p == '$' || *p == '#')
     ++p;
   std::string name(begin, p);
@@ -345,7 +344,7 @@ bool XMLReader::readLocation() {
       builder->procStateWinning(name.c_str());
     if (losing)
       builder->procStateLosing(name.c_str());
-  } catch (const TypeException& e) {
+  } catch (const TypeException &e) {
     reportBuilderError(e);
     skipRest(element);
   }
@@ -355,7 +354,7 @@ bool XMLReader::readLocation() {
 // A label of a location or a transition: its kind alone decides how its text
 // is parsed. When `hasInvariant` is given, it is set when an invariant text
 // parsed.
-bool XMLReader::readLabel(bool* hasInvariant) {
+bool XMLReader::readLabel(bool *hasInvariant) {
   if (!beginElement(TAG_LABEL, true))
     return false;
   XmlString kind(xmlTextReaderGetAttribute(reader.get(), BAD_CAST "kind"));
@@ -388,7 +387,7 @@ void XMLReader::readInit() {
     const std::string name = resolve(chars(ref));
     try {
       builder->procStateInit(name.c_str());
-    } catch (const TypeException& e) {
+    } catch (const TypeException &e) {
       reportBuilderError(e);
     }
   }
@@ -406,7 +405,7 @@ std::string XMLReader::resolveReference() {
 
 // The name recorded for a location id so far. Ids span the document, so a
 // reference may name a location of an earlier template.
-std::string XMLReader::resolve(const char* id) const {
+std::string XMLReader::resolve(const char *id) const {
   std::map<std::string, std::string>::const_iterator found = ids.find(id);
   if (found == ids.end())
     throw std::runtime_error("Missing reference");
@@ -436,7 +435,7 @@ bool XMLReader::readTransition() {
     while (beginElement(TAG_NAIL, true))
       readElement();
     builder->procEdgeEnd(source.c_str(), target.c_str());
-  } catch (const TypeException& e) {
+  } catch (const TypeException &e) {
     // A refused edge: its labels must not reach the builder, and the rest
     // of the template is read as usual.
     reportBuilderError(e);

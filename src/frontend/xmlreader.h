@@ -58,12 +58,12 @@ class ParserBuilder;
 /// The reader installs its element path in `errors` while it runs; once it
 /// has run (returned 0, or thrown), `errors` has no path installed. With -1
 /// the handler is left as it was.
-int readXmlFromMemory(const char* text, ParserBuilder* builder, ErrorHandler* errors,
+int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                       bool newSyntax);
 
 /// The same over the file named `fileName`, read with blank text nodes
 /// dropped. Returns -1 when libxml2 cannot open a reader on the file.
-int readXmlFromFile(const char* fileName, ParserBuilder* builder, ErrorHandler* errors,
+int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax);
 
 /// Checks the text of a template's or location's "name" element: an
@@ -73,7 +73,7 @@ int readXmlFromFile(const char* fileName, ParserBuilder* builder, ErrorHandler* 
 /// space, or the empty name after reporting "Identifier expected" (nothing
 /// but white space), "Invalid identifier" or "Keywords are not allowed here"
 /// through `errors`. Expects: text not null.
-std::string checkXmlName(const char* text, ErrorHandler& errors);
+std::string checkXmlName(const char *text, ErrorHandler &errors);
 
 /// Releases a libxml2 text reader (xmlFreeTextReader).
 struct TextReaderDeleter {
@@ -90,15 +90,15 @@ public:
   /// (which resets the handler's position) and steps onto the document's
   /// first node. `builder` and `errors` are borrowed and must outlive the
   /// XMLReader. Expects: reader, builder and errors not null.
-  XMLReader(TextReaderHandle reader, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax);
+  XMLReader(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors, bool newSyntax);
 
   /// Releases the libxml2 reader and uninstalls the element path from the
   /// handler if it is still installed there, so that no later report can
   /// reach the destroyed path.
   virtual ~XMLReader();
 
-  XMLReader(const XMLReader&) = delete;
-  XMLReader& operator=(const XMLReader&) = delete;
+  XMLReader(const XMLReader &) = delete;
+  XMLReader &operator=(const XMLReader &) = delete;
 
   /// Reads the document from its "nta" element to the system text and then
   /// calls the builder's `modelEnd`. Nothing after the system text is
@@ -120,28 +120,28 @@ private:
   int nodeType() const;
   bool isEmptyElement() const;
   bool isText() const;
-  const char* textValue() const;
+  const char *textValue() const;
   Mark mark() const;
-  void skipRest(const Mark& element);
+  void skipRest(const Mark &element);
 
   // The document's parts.
-  int32_t parse(const char* text, ModelPart part);
+  int32_t parse(const char *text, ModelPart part);
   void readDeclaration();
   bool readTemplate();
   std::string readName();
   bool readLocation();
-  bool readLabel(bool* hasInvariant);
+  bool readLabel(bool *hasInvariant);
   bool readFlag(XmlTag tag);
   void readInit();
   bool readTransition();
   std::string resolveReference();
-  std::string resolve(const char* id) const;
-  void reportBuilderError(const TypeException& e);
+  std::string resolve(const char *id) const;
+  void reportBuilderError(const TypeException &e);
 
   TextReaderHandle reader;
   std::map<std::string, std::string> ids; // location id -> location name, whole document
-  ParserBuilder* builder;
-  ErrorHandler* errors;
+  ParserBuilder *builder;
+  ErrorHandler *errors;
   bool newSyntax;
   Path path;
 };

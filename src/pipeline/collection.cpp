@@ -4,28 +4,32 @@ namespace pipeline {
 
 ConnectableCollection::~ConnectableCollection() {
   while (!members.empty()) {
-    Connectable* newest = members.back();
+    Connectable *newest = members.back();
     members.pop_back();
     delete newest;
   }
 }
 
-void ConnectableCollection::add(Connectable* element) {
-  if (element) members.push_back(element);
+void ConnectableCollection::add(Connectable *element) {
+  if (element)
+    members.push_back(element);
 }
 
 // By index, so that a member added during the broadcast (at the end) is
 // skipped and nothing is invalidated.
 void ConnectableCollection::activate() {
-  for (size_t i = members.size(); i-- > 0;) members[i]->activate();
+  for (size_t i = members.size(); i-- > 0;)
+    members[i]->activate();
 }
 
 void ConnectableCollection::reset() {
-  for (size_t i = members.size(); i-- > 0;) members[i]->reset();
+  for (size_t i = members.size(); i-- > 0;)
+    members[i]->reset();
 }
 
-void ConnectableCollection::setProperty(const char* key, void* value) {
-  for (size_t i = members.size(); i-- > 0;) members[i]->setProperty(key, value);
+void ConnectableCollection::setProperty(const char *key, void *value) {
+  for (size_t i = members.size(); i-- > 0;)
+    members[i]->setProperty(key, value);
 }
 
 } // namespace pipeline

@@ -17,38 +17,37 @@ namespace pipeline {
 class ConnectableCollection {
 public:
   ConnectableCollection() = default;
-  ConnectableCollection(const ConnectableCollection&) = delete;
-  ConnectableCollection& operator=(const ConnectableCollection&) = delete;
+  ConnectableCollection(const ConnectableCollection &) = delete;
+  ConnectableCollection &operator=(const ConnectableCollection &) = delete;
 
   /// Deletes every member, newest first.
   virtual ~ConnectableCollection();
 
   /// Takes ownership of `element`; null is ignored.
   /// Expects: `element` is heap-allocated and owned by nobody else.
-  void add(Connectable* element);
+  void add(Connectable *element);
 
   /// The same operation on every member, newest first.
   void activate();
   void reset();
-  void setProperty(const char* key, void* value);
+  void setProperty(const char *key, void *value);
 
   /// Number of members.
   size_t size() const { return members.size(); }
 
 private:
-  std::vector<Connectable*> members;   // oldest first
+  std::vector<Connectable *> members; // oldest first
 };
 
 /// A filter that owns its inner stages in a collection and passes activate,
 /// reset and setProperty on to them (and does nothing else with them).
 /// Destroying it deletes the inner stages, newest first, before the filter
 /// part goes. `put` is each compound stage's own.
-template <class In, class Out>
-class CompoundFilter : public AbstractFilter<In, Out> {
+template <class In, class Out> class CompoundFilter : public AbstractFilter<In, Out> {
 public:
   void activate() override { collection.activate(); }
   void reset() override { collection.reset(); }
-  void setProperty(const char* key, void* value) override { collection.setProperty(key, value); }
+  void setProperty(const char *key, void *value) override { collection.setProperty(key, value); }
 
 protected:
   ConnectableCollection collection;

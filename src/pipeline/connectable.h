@@ -37,60 +37,54 @@ public:
   /// "pipeline/keys.h", recognised by the key's address, never its text. An
   /// element that does not know the key ignores it. The value is only lent
   /// for the duration of the call.
-  virtual void setProperty(const char* key, void* value) {
+  virtual void setProperty(const char *key, void *value) {
     (void)key;
     (void)value;
   }
 };
 
 /// An element that accepts items.
-template <class T>
-class Sink : public virtual Connectable {
+template <class T> class Sink : public virtual Connectable {
 public:
   /// Offers `item`; true when it was accepted.
-  virtual bool put(T* item) = 0;
+  virtual bool put(T *item) = 0;
 };
 
 /// An element that hands out items.
-template <class T>
-class Source : public virtual Connectable {
+template <class T> class Source : public virtual Connectable {
 public:
   /// Fills `out` with the next item; false when none is left.
-  virtual bool get(T& out) = 0;
+  virtual bool get(T &out) = 0;
 };
 
 /// Something that sends its output to a sink. Not itself a Connectable.
-template <class T>
-class Generator {
+template <class T> class Generator {
 public:
   virtual ~Generator() = default;
   /// Sets (or, for stages with several outputs, adds) the sink that
   /// receives the output. The sink is not owned.
-  virtual void connect(Sink<T>* out) = 0;
+  virtual void connect(Sink<T> *out) = 0;
 };
 
 /// A sink of In that generates Out.
-template <class In, class Out>
-class Filter : public Sink<In>, public Generator<Out> {};
+template <class In, class Out> class Filter : public Sink<In>, public Generator<Out> {};
 
 /// A filter that keeps one connected output, which it does not own: deleting
 /// the filter never deletes its downstream stage. Base of most stages.
-template <class In, class Out>
-class AbstractFilter : public Filter<In, Out> {
+template <class In, class Out> class AbstractFilter : public Filter<In, Out> {
 public:
   /// Stores `out` as the output (null allowed).
-  void connect(Sink<Out>* out) override { output = out; }
+  void connect(Sink<Out> *out) override { output = out; }
   /// The connected output; null until connect.
-  Sink<Out>* getOutput() const { return output; }
+  Sink<Out> *getOutput() const { return output; }
 
 protected:
-  Sink<Out>* output = nullptr;
+  Sink<Out> *output = nullptr;
 };
 
 /// A sink of In and a source of Out over one shared Connectable. Accepted
 /// items are copied into the buffer's own storage.
-template <class In, class Out>
-class Buffer : public Sink<In>, public Source<Out> {
+template <class In, class Out> class Buffer : public Sink<In>, public Source<Out> {
 public:
   /// The number of items waiting to be taken.
   virtual size_t size() const = 0;

@@ -29,29 +29,18 @@ const char SYSTEM[] = "old-kolmerat:SYSTEM";
 
 } // namespace keys
 
-const char* const propertyKeys[propertyKeyCount] = {
-    keys::STATISTICS,
-    keys::PRIORITYFUNCTION,
-    keys::RANDOMISE,
-    keys::PASSEDSIZE,
-    keys::REDUCE,
-    keys::SORT,
-    keys::REMAINING,
-    keys::PRUNING,
-    keys::SUPCOST,
-    keys::INFCOST,
-    keys::JOB,
-    keys::MINCOST,
-    keys::EXPRESSION,
-    keys::REUSE,
-    keys::SILENT,
-    keys::STOP,
-    keys::TRACESTORE,
-    keys::EXPRESSION_INFO,
-    keys::PWLIST,
-    keys::PWLISTFACTORY,
-    keys::PASSEDLIST,
-    keys::PASSEDLISTFACTORY,
+const char *const propertyKeys[propertyKeyCount] = {
+    keys::STATISTICS, keys::PRIORITYFUNCTION,
+    keys::RANDOMISE,  keys::PASSEDSIZE,
+    keys::REDUCE,     keys::SORT,
+    keys::REMAINING,  keys::PRUNING,
+    keys::SUPCOST,    keys::INFCOST,
+    keys::JOB,        keys::MINCOST,
+    keys::EXPRESSION, keys::REUSE,
+    keys::SILENT,     keys::STOP,
+    keys::TRACESTORE, keys::EXPRESSION_INFO,
+    keys::PWLIST,     keys::PWLISTFACTORY,
+    keys::PASSEDLIST, keys::PASSEDLISTFACTORY,
     keys::SYSTEM,
 };
 

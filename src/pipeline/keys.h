@@ -46,7 +46,7 @@ constexpr size_t propertyKeyCount = 23;
 
 /// The keys in their fixed order, STATISTICS first and SYSTEM last; each
 /// entry is the key's own address.
-extern const char* const propertyKeys[propertyKeyCount];
+extern const char *const propertyKeys[propertyKeyCount];
 
 } // namespace pipeline
 

@@ -24,8 +24,8 @@ public:
 
 /// One statistic as a provider registers it.
 struct StatisticsEntry {
-  int id;                        ///< passed back to getStatistic
-  StatisticsProvider* provider;
+  int id; ///< passed back to getStatistic
+  StatisticsProvider *provider;
   std::string category;
   std::string name;
   std::string unit;
@@ -38,9 +38,9 @@ struct StatisticsEntry {
 class StatisticsCollector : public base::Object {
 public:
   /// Registers one statistic.
-  virtual void add(const StatisticsEntry& entry) = 0;
+  virtual void add(const StatisticsEntry &entry) = 0;
   /// Forgets every statistic of `provider`.
-  virtual void removeProvider(StatisticsProvider* provider) = 0;
+  virtual void removeProvider(StatisticsProvider *provider) = 0;
 };
 
 /// A provider that keeps a counted reference to its collector and
@@ -48,18 +48,18 @@ public:
 class AbstractStatisticsProvider : public StatisticsProvider {
 public:
   AbstractStatisticsProvider() = default;
-  AbstractStatisticsProvider(const AbstractStatisticsProvider&) = delete;
-  AbstractStatisticsProvider& operator=(const AbstractStatisticsProvider&) = delete;
+  AbstractStatisticsProvider(const AbstractStatisticsProvider &) = delete;
+  AbstractStatisticsProvider &operator=(const AbstractStatisticsProvider &) = delete;
 
   /// Unregisters from the collector held, if any, then holds `collector`
   /// (null allowed) in its place. The new reference is taken before the old
   /// one is released, so setting the collector already held keeps its count.
-  void setCollector(StatisticsCollector* collector);
+  void setCollector(StatisticsCollector *collector);
 
   /// Unregisters from the collector held, if any, and releases it.
   ~AbstractStatisticsProvider() override;
 
-  StatisticsCollector* getCollector() const { return collector.get(); }
+  StatisticsCollector *getCollector() const { return collector.get(); }
 
 private:
   base::Handle<StatisticsCollector> collector;
@@ -69,13 +69,13 @@ private:
 class DefaultStatisticsCollector : public StatisticsCollector {
 public:
   /// Appends a copy of `entry`.
-  void add(const StatisticsEntry& entry) override;
+  void add(const StatisticsEntry &entry) override;
   /// Erases every entry of `provider`.
-  void removeProvider(StatisticsProvider* provider) override;
+  void removeProvider(StatisticsProvider *provider) override;
   /// The first entry whose category is `category`, or null.
-  const StatisticsEntry* lookup(const std::string& category) const;
+  const StatisticsEntry *lookup(const std::string &category) const;
   /// All entries, in the order of registration.
-  const std::list<StatisticsEntry>& getEntries() const { return entries; }
+  const std::list<StatisticsEntry> &getEntries() const { return entries; }
 
 private:
   std::list<StatisticsEntry> entries;

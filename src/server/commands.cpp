@@ -19,6 +19,6 @@ const CommandEntry commandTable[] = {
 
 } // namespace
 
-const CommandEntry* lookupCommand(const char* word, std::size_t length) {
+const CommandEntry *lookupCommand(const char *word, std::size_t length) {
   return findByName(commandTable, &CommandEntry::word, word, length);
 }

@@ -9,12 +9,12 @@
 
 /// A command handler reads the rest of its command from `in` and writes its
 /// whole answer to `out`; failures are thrown, never answered by the handler.
-using CommandHandler = void (*)(std::istream& in, std::ostream& out);
+using CommandHandler = void (*)(std::istream &in, std::ostream &out);
 
 /// One command: its word, its numeric id and its handler (null for "quit",
 /// which ends the command loop).
 struct CommandEntry {
-  const char* word;
+  const char *word;
   int32_t id;
   CommandHandler handler;
 };
@@ -22,6 +22,6 @@ struct CommandEntry {
 /// The entry whose word equals the `length` characters at `word` exactly
 /// (case-sensitive, no trimming), or null.
 /// Expects: `word` points to at least `length` characters.
-const CommandEntry* lookupCommand(const char* word, std::size_t length);
+const CommandEntry *lookupCommand(const char *word, std::size_t length);
 
 #endif

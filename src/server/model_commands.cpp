@@ -10,8 +10,8 @@
 #include "server/protocol.h"
 #include "typechecker/entrypoints.h"
 
-bool loadModelAndAnswer(const std::string& text, ZOLT::TimedAutomataSystem& system,
-                        std::ostream& out) {
+bool loadModelAndAnswer(const std::string &text, ZOLT::TimedAutomataSystem &system,
+                        std::ostream &out) {
   ErrorHandler errors;
   // The returned value is not needed: a document that is no model at all
   // is an error in the handler too.
@@ -23,12 +23,12 @@ bool loadModelAndAnswer(const std::string& text, ZOLT::TimedAutomataSystem& syst
   return !errors.hasErrors();
 }
 
-void writeProcesses(std::ostream& out, const ZOLT::TimedAutomataSystem& system) {
-  for (const ZOLT::instance_t& process : system.getProcesses()) {
+void writeProcesses(std::ostream &out, const ZOLT::TimedAutomataSystem &system) {
+  for (const ZOLT::instance_t &process : system.getProcesses()) {
     out << process.symbol.getName() << '\n';
     out << (process.templ ? process.templ->symbol.getName() : std::string()) << '\n';
     // Parameters order by creation, which is their order in the template.
-    for (const auto& binding : process.arguments) {
+    for (const auto &binding : process.arguments) {
       out << binding.first.getName() << '\n';
       writeEscaped(out, binding.second.toString(false));
     }
@@ -37,9 +37,10 @@ void writeProcesses(std::ostream& out, const ZOLT::TimedAutomataSystem& system) 
   out << ".\n";
 }
 
-void handleSyntaxCheck(std::istream& in, std::ostream& out) {
+void handleSyntaxCheck(std::istream &in, std::ostream &out) {
   std::string text;
-  if (!readBlock(in, text)) throw ProtocolError("Protocol violation when receiving system");
+  if (!readBlock(in, text))
+    throw ProtocolError("Protocol violation when receiving system");
   ZOLT::TimedAutomataSystem scratch;
   if (!loadModelAndAnswer(text, scratch, out)) {
     out << "0\n";

@@ -16,20 +16,20 @@ class TimedAutomataSystem;
 /// warning list and ".". Returns whether there was no error. A document
 /// that breaks the element structure raises std::runtime_error before
 /// anything is written.
-bool loadModelAndAnswer(const std::string& text, ZOLT::TimedAutomataSystem& system,
-                        std::ostream& out);
+bool loadModelAndAnswer(const std::string &text, ZOLT::TimedAutomataSystem &system,
+                        std::ostream &out);
 
 /// Writes the process part of a model answer: for each process of the
 /// system in order, its name, its template's name, each parameter's name
 /// followed by its argument as escaped text (in parameter order), and ".";
 /// then the closing ".".
-void writeProcesses(std::ostream& out, const ZOLT::TimedAutomataSystem& system);
+void writeProcesses(std::ostream &out, const ZOLT::TimedAutomataSystem &system);
 
 /// "syntaxCheck": reads the document as a text block, checks it on a
 /// scratch system and answers the diagnostics, then "0", or "1", two empty
 /// word lists and the process part. Touches none of the server's state.
 /// Throws ProtocolError "Protocol violation when receiving system" when the
 /// block is cut off by the end of input (nothing written then).
-void handleSyntaxCheck(std::istream& in, std::ostream& out);
+void handleSyntaxCheck(std::istream &in, std::ostream &out);
 
 #endif

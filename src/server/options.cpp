@@ -29,10 +29,13 @@ enum OptionId : int32_t {
 };
 
 const OptionEntry optionTable[] = {
-    {"order", ORDER},         {"reduction", REDUCTION},
+    {"order", ORDER},
+    {"reduction", REDUCTION},
     {"representation", REPRESENTATION},
-    {"reuse", REUSE},         {"trace", TRACE},
-    {"normalise", NORMALISE}, {"zoneFormat", ZONE_FORMAT},
+    {"reuse", REUSE},
+    {"trace", TRACE},
+    {"normalise", NORMALISE},
+    {"zoneFormat", ZONE_FORMAT},
     {"storeFlag", STORE_FLAG},
 };
 
@@ -41,65 +44,68 @@ const std::size_t maxOptionLine = 98;
 
 // A change of any option drops the model checker built from the old value
 // (and with it a reusable exploration); setting the current value keeps it.
-template <typename T>
-void store(T& cell, T value) {
-  if (cell == value) return;
+template <typename T> void store(T &cell, T value) {
+  if (cell == value)
+    return;
   releaseModelChecker();
   cell = value;
 }
 
 // What the description of the options consists of: one line, no newline.
-const char optionsInfo[] =
-    "<?xml version='1.0' encoding='UTF-8'?>"
-    "<server>"
-    "<option name='order' type='choice' default='0' display='Search Order'>"
-    "<choice name='0' display='Breadth First'/>"
-    "<choice name='1' display='Depth First'/>"
-    "<choice name='2' display='Random Depth First'/>"
-    "</option>"
-    "<option name='reduction' type='choice' default='1' "
-    "display='State Space Reduction'>"
-    "<choice name='0' display='None'/>"
-    "<choice name='1' display='Conservative'/>"
-    "<choice name='2' display='Aggressive'/>"
-    "</option>"
-    "<option name='representation' type='choice' default='0' "
-    "display='State Space Representation'>"
-    "<choice name='0' display='DBM'/>"
-    "<choice name='1' display='Compact Data Structure'/>"
-    "<choice name='2' display='Under Approximation'/>"
-    "<choice name='3' display='Over Approximation'/>"
-    "</option>"
-    "<option name='trace' type='choice' default='0' "
-    "display='Diagnostic Trace'>"
-    "<choice name='0' display='None'/>"
-    "<choice name='1' display='Some'/>"
-    "<choice name='2' display='Shortest'/>"
-    "<choice name='3' display='Fastest'/>"
-    "</option>"
-    "<option name='reuse' type='boolean' default='1' display='Reuse'/>"
-    "</server>";
+const char optionsInfo[] = "<?xml version='1.0' encoding='UTF-8'?>"
+                           "<server>"
+                           "<option name='order' type='choice' default='0' display='Search Order'>"
+                           "<choice name='0' display='Breadth First'/>"
+                           "<choice name='1' display='Depth First'/>"
+                           "<choice name='2' display='Random Depth First'/>"
+                           "</option>"
+                           "<option name='reduction' type='choice' default='1' "
+                           "display='State Space Reduction'>"
+                           "<choice name='0' display='None'/>"
+                           "<choice name='1' display='Conservative'/>"
+                           "<choice name='2' display='Aggressive'/>"
+                           "</option>"
+                           "<option name='representation' type='choice' default='0' "
+                           "display='State Space Representation'>"
+                           "<choice name='0' display='DBM'/>"
+                           "<choice name='1' display='Compact Data Structure'/>"
+                           "<choice name='2' display='Under Approximation'/>"
+                           "<choice name='3' display='Over Approximation'/>"
+                           "</option>"
+                           "<option name='trace' type='choice' default='0' "
+                           "display='Diagnostic Trace'>"
+                           "<choice name='0' display='None'/>"
+                           "<choice name='1' display='Some'/>"
+                           "<choice name='2' display='Shortest'/>"
+                           "<choice name='3' display='Fastest'/>"
+                           "</option>"
+                           "<option name='reuse' type='boolean' default='1' display='Reuse'/>"
+                           "</server>";
 
 } // namespace
 
-const OptionEntry* lookupOption(const char* key, std::size_t length) {
+const OptionEntry *lookupOption(const char *key, std::size_t length) {
   return findByName(optionTable, &OptionEntry::key, key, length);
 }
 
-int32_t readInt(const char* text) {
+int32_t readInt(const char *text) {
   assert(text != nullptr);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (std::isspace(*p)) ++p;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  while (std::isspace(*p))
+    ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!std::isdigit(*p)) throw ProtocolError("Bad integer value");
+  if (*p == '+' || *p == '-')
+    negative = *p++ == '-';
+  if (!std::isdigit(*p))
+    throw ProtocolError("Bad integer value");
   // Accumulate the magnitude, stopping as soon as it leaves the range of
   // int32_t (whose negative side is one larger).
   const int64_t limit = negative ? INT64_C(2147483648) : INT64_C(2147483647);
   int64_t magnitude = 0;
   for (; std::isdigit(*p); ++p) {
     magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > limit) throw ProtocolError("Bad integer value");
+    if (magnitude > limit)
+      throw ProtocolError("Bad integer value");
   }
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
@@ -117,16 +123,20 @@ bool readBool(char c) {
   }
 }
 
-void setOption(const std::string& line) {
-  if (line.size() > maxOptionLine) throw ProtocolError("Syntax error");
+void setOption(const std::string &line) {
+  if (line.size() > maxOptionLine)
+    throw ProtocolError("Syntax error");
   const std::string::size_type blank = line.find(' ');
-  if (blank == std::string::npos) throw ProtocolError("Syntax error");
+  if (blank == std::string::npos)
+    throw ProtocolError("Syntax error");
   const std::string::size_type valueStart = line.find_first_not_of(' ', blank);
-  if (valueStart == std::string::npos) throw ProtocolError("Syntax error");
+  if (valueStart == std::string::npos)
+    throw ProtocolError("Syntax error");
 
-  const OptionEntry* entry = lookupOption(line.data(), blank);
-  if (entry == nullptr) return;
-  const char* value = line.c_str() + valueStart;
+  const OptionEntry *entry = lookupOption(line.data(), blank);
+  if (entry == nullptr)
+    return;
+  const char *value = line.c_str() + valueStart;
 
   switch (entry->id) {
   case ORDER: {
@@ -136,7 +146,8 @@ void setOption(const std::string& line) {
   }
   case REDUCTION: {
     const int32_t reduction = readInt(value);
-    if (reduction < 0 || reduction > 2) throw ProtocolError("Invalid reduction");
+    if (reduction < 0 || reduction > 2)
+      throw ProtocolError("Invalid reduction");
     store(serverOptions.reduction, reduction);
     break;
   }
@@ -158,7 +169,8 @@ void setOption(const std::string& line) {
     break;
   case ZONE_FORMAT: {
     const int32_t format = readInt(value);
-    if (format != 0 && format != 1) throw ProtocolError("Invalid zone format");
+    if (format != 0 && format != 1)
+      throw ProtocolError("Invalid zone format");
     store(zoneFormat, format);
     break;
   }
@@ -170,14 +182,16 @@ void setOption(const std::string& line) {
   }
 }
 
-void handleSetOptions(std::istream& in, std::ostream& out) {
+void handleSetOptions(std::istream &in, std::ostream &out) {
   std::string line;
   for (;;) {
-    if (!std::getline(in, line)) throw ProtocolError("Syntax error");
-    if (line == ".") break;
+    if (!std::getline(in, line))
+      throw ProtocolError("Syntax error");
+    if (line == ".")
+      break;
     try {
       setOption(line);
-    } catch (const ProtocolError&) {
+    } catch (const ProtocolError &) {
       // Keep client and server in step: the rest of the block is not read as
       // commands.
       while (std::getline(in, line) && line != ".") {
@@ -188,7 +202,7 @@ void handleSetOptions(std::istream& in, std::ostream& out) {
   out << "ok\n.\n";
 }
 
-void handleGetOptionsInfo(std::istream&, std::ostream& out) {
+void handleGetOptionsInfo(std::istream &, std::ostream &out) {
   out << "ok\n";
   writeEscaped(out, optionsInfo);
 }

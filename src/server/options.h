@@ -25,14 +25,14 @@ extern bool storeFlag;
 
 /// One option key and its numeric id (0 "order" ... 7 "storeFlag").
 struct OptionEntry {
-  const char* key;
+  const char *key;
   int32_t id;
 };
 
 /// The entry whose key equals the `length` characters at `key` exactly
 /// (case-sensitive, whole key), or null.
 /// Expects: `key` points to at least `length` characters.
-const OptionEntry* lookupOption(const char* key, std::size_t length);
+const OptionEntry *lookupOption(const char *key, std::size_t length);
 
 /// The decimal integer at the start of `text`, read like "%d" of formatted
 /// input: leading white space skipped, an optional sign, then digits;
@@ -40,7 +40,7 @@ const OptionEntry* lookupOption(const char* key, std::size_t length);
 /// Throws ProtocolError "Bad integer value" when no digit is there or the
 /// number does not fit in 32 bits.
 /// Expects: `text` is not null and NUL-terminated.
-int32_t readInt(const char* text);
+int32_t readInt(const char *text);
 
 /// 'T' or '1' is true, 'F' or '0' false.
 /// Throws ProtocolError "Protocol violation: T, F, 0 or 1 expected" for any
@@ -56,7 +56,7 @@ bool readBool(char c);
 /// "Invalid setting for trace option" or "Invalid zone format" for a value
 /// the key does not accept. Nothing is stored then.
 /// Expects: `line` is not the block's closing ".".
-void setOption(const std::string& line);
+void setOption(const std::string &line);
 
 /// "setOptions": reads option lines from `in` up to a line "." and applies
 /// each at once (setOption); then answers "ok" and ".".
@@ -64,10 +64,10 @@ void setOption(const std::string& line);
 /// dropped, so the next command is read in step, and the failure is thrown
 /// on; the lines before it stay in effect. End of input before the "." is a
 /// ProtocolError "Syntax error".
-void handleSetOptions(std::istream& in, std::ostream& out);
+void handleSetOptions(std::istream &in, std::ostream &out);
 
 /// "getOptionsInfo": answers "ok" and the XML description of the options a
 /// client offers its user, as one escaped text. Reads nothing.
-void handleGetOptionsInfo(std::istream& in, std::ostream& out);
+void handleGetOptionsInfo(std::istream &in, std::ostream &out);
 
 #endif

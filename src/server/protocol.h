@@ -21,16 +21,16 @@
 /// Returns false when end of input (or a stream failure) comes before the
 /// end of the block; `target` then holds an unspecified prefix and the
 /// caller raises its own ProtocolError.
-bool readBlock(std::istream& in, std::string& target);
+bool readBlock(std::istream &in, std::string &target);
 
 /// Writes `text` with every '.' doubled, then ".\n". No newline is put
 /// between the text and the closing ".": a text that does not end in '\n'
 /// has its closing "." on its last line; the empty text is the line ".".
-void writeEscaped(std::ostream& out, const std::string& text);
+void writeEscaped(std::ostream &out, const std::string &text);
 
 /// Writes each word followed by one blank, then ".\n", all on one line; the
 /// empty list is the line ".". Words are written as they are.
-void writeWordList(std::ostream& out, const std::vector<std::string>& words);
+void writeWordList(std::ostream &out, const std::vector<std::string> &words);
 
 /// Writes the diagnostics in the order recorded, each as: `kind` on a line,
 /// the document path as escaped text, one line with the four position
@@ -39,7 +39,7 @@ void writeWordList(std::ostream& out, const std::vector<std::string>& words);
 /// The list has no end mark of its own: the caller writes "." after the
 /// error list and the warning list.
 /// Expects: `kind` is not null ("error" or "warning").
-void writeDiagnostics(std::ostream& out, const char* kind,
-                      const std::vector<diagnostic_t>& diagnostics);
+void writeDiagnostics(std::ostream &out, const char *kind,
+                      const std::vector<diagnostic_t> &diagnostics);
 
 #endif

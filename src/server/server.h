@@ -11,8 +11,7 @@
 
 /// How the loop finds the entry of a command word (lookupCommand unless a
 /// test supplies its own).
-using CommandLookup = const CommandEntry* (*)(const char* word,
-                                               std::size_t length);
+using CommandLookup = const CommandEntry *(*)(const char *word, std::size_t length);
 
 /// Command lines are looked up by their first this many characters; no
 /// command word is that long, so a longer line is always unknown.
@@ -26,8 +25,7 @@ const std::size_t maxCommandLine = 18;
 /// Returns the exit status: 0 at end of input (the model checker dropped)
 /// and on "quit" (nothing written); 1 after the answer to a failure that
 /// answerException calls fatal. Reading stops at once then.
-int runServer(std::istream& in, std::ostream& out,
-              CommandLookup lookup = lookupCommand);
+int runServer(std::istream &in, std::ostream &out, CommandLookup lookup = lookupCommand);
 
 /// Writes the answer to the failure `error`, chosen by its class:
 /// ProtocolError and InputError: "error", the message, "."; the standard
@@ -37,6 +35,6 @@ int runServer(std::istream& in, std::ostream& out,
 /// are, dots not doubled.
 /// Returns true when the server goes on, false when the failure is fatal.
 /// Expects: `error` is not null and holds a std::exception.
-bool answerException(const std::exception_ptr& error, std::ostream& out);
+bool answerException(const std::exception_ptr &error, std::ostream &out);
 
 #endif

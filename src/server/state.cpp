@@ -2,9 +2,9 @@
 
 #include "base/exceptions.h"
 
-ZOLT::TimedAutomataSystem* currentSystem = nullptr;
-ModelChecker* currentModelChecker = nullptr;
-GlobalState* currentStartState = nullptr;
+ZOLT::TimedAutomataSystem *currentSystem = nullptr;
+ModelChecker *currentModelChecker = nullptr;
+GlobalState *currentStartState = nullptr;
 
 // Until the verification driver is linked into the server, no model command
 // exists that could set `currentSystem`, and so no model checker can be made:
@@ -13,13 +13,16 @@ GlobalState* currentStartState = nullptr;
 // base::Object) fills them in.
 
 void ensureModelChecker() {
-  if (currentModelChecker != nullptr) return;
-  if (currentSystem == nullptr) throw ProtocolError("No system received");
+  if (currentModelChecker != nullptr)
+    return;
+  if (currentSystem == nullptr)
+    throw ProtocolError("No system received");
   throw Bug("Not implemented");
 }
 
 void releaseModelChecker() {
-  if (currentModelChecker == nullptr) return;
+  if (currentModelChecker == nullptr)
+    return;
   currentStartState = nullptr;
   throw Bug("Not implemented");
 }

@@ -17,16 +17,16 @@ class GlobalState;
 /// The parsed model adopted by the last model command without errors; null
 /// at start. Owned: replacing it deletes the previous one; never deleted
 /// otherwise.
-extern ZOLT::TimedAutomataSystem* currentSystem;
+extern ZOLT::TimedAutomataSystem *currentSystem;
 
 /// One counted reference to the model checker built from `currentSystem` and
 /// the options; null at start and whenever it has been dropped.
-extern ModelChecker* currentModelChecker;
+extern ModelChecker *currentModelChecker;
 
 /// The state from which verification replays its traces: the model
 /// checker's initial state or one the client set. Null whenever
 /// `currentModelChecker` is null.
-extern GlobalState* currentStartState;
+extern GlobalState *currentStartState;
 
 /// Makes sure `currentModelChecker` exists.
 /// Throws ProtocolError "No system received" when `currentSystem` is null;

@@ -10,6 +10,6 @@ std::string versionText();
 
 /// "version": answers "ok" and versionText() as one escaped text. Reads
 /// nothing.
-void handleVersion(std::istream& in, std::ostream& out);
+void handleVersion(std::istream &in, std::ostream &out);
 
 #endif

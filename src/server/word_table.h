@@ -14,11 +14,11 @@
 /// Expects: `word` points to at least `length` characters (null only when
 /// `length` is 0).
 template <class Entry, std::size_t N>
-const Entry* findByName(const Entry (&table)[N], const char* const Entry::*name,
-                        const char* word, std::size_t length) {
+const Entry *findByName(const Entry (&table)[N], const char *const Entry::*name, const char *word,
+                        std::size_t length) {
   assert(word != nullptr || length == 0);
-  for (const Entry& entry : table) {
-    const char* text = entry.*name;
+  for (const Entry &entry : table) {
+    const char *text = entry.*name;
     if (std::strlen(text) == length && std::memcmp(text, word, length) == 0)
       return &entry;
   }

@@ -8,9 +8,11 @@
 
 namespace ZOLT {
 
-int32_t TypeChecker::channelKind(const type_t& channel) {
-  if (channel.hasPrefix(prefix::URGENT)) return 0;
-  if (channel.hasPrefix(prefix::BROADCAST)) return 1;
+int32_t TypeChecker::channelKind(const type_t &channel) {
+  if (channel.hasPrefix(prefix::URGENT))
+    return 0;
+  if (channel.hasPrefix(prefix::BROADCAST))
+    return 1;
   return 2;
 }
 
@@ -21,9 +23,10 @@ void TypeChecker::checkFunctionCall(expression_t call) {
   if (m < n) {
     handleError(call, "Too few arguments");
   } else if (m > n) {
-    for (uint32_t i = n + 1; i <= m; ++i) handleError(call[i], "Too many arguments");
+    for (uint32_t i = n + 1; i <= m; ++i)
+      handleError(call[i], "Too many arguments");
   } else {
-    const Interpreter& interpreter = constants();
+    const Interpreter &interpreter = constants();
     for (uint32_t j = 0; j < n; ++j) {
       checkArgument(interpreter, parameters[int32_t(j)].getType(), call[j + 1]);
     }
@@ -34,8 +37,8 @@ namespace {
 
 // The check of an integer argument against a parameter with a range.
 // Returns the message, or null when the argument fits.
-const char* checkIntegerRange(const Interpreter& interpreter, const type_t& parameter,
-                              const type_t& argumentType, const expression_t& argument,
+const char *checkIntegerRange(const Interpreter &interpreter, const type_t &parameter,
+                              const type_t &argumentType, const expression_t &argument,
                               bool reference, bool constant, bool leftValue) {
   try {
     const range_t pr = interpreter.evaluateRange(parameter.getRange());
@@ -56,13 +59,14 @@ const char* checkIntegerRange(const Interpreter& interpreter, const type_t& para
       std::vector<int32_t> values;
       interpreter.evaluate(argument, values);
       range_t ar;
-      for (int32_t v : values) ar = ar.join(range_t(v));
+      for (int32_t v : values)
+        ar = ar.join(range_t(v));
       // Every value the argument can take must lie in the parameter's range.
       if (!pr.lowerNotAbove(ar) || ar.upper > pr.upper) {
         return "Range of argument is outside of the range of the formal parameter";
       }
     }
-  } catch (const InterpreterException&) {
+  } catch (const InterpreterException &) {
     // Not constant: a reference must at least be declared with the same
     // bounds; a value is accepted.
     if (reference && !sameRange(parameter, argumentType)) {
@@ -74,7 +78,7 @@ const char* checkIntegerRange(const Interpreter& interpreter, const type_t& para
 
 } // namespace
 
-void TypeChecker::checkArgument(const Interpreter& interpreter, type_t parameter,
+void TypeChecker::checkArgument(const Interpreter &interpreter, type_t parameter,
                                 expression_t argument) {
   // The flags belong to the parameter as declared, before any array level
   // is stripped.
@@ -120,19 +124,23 @@ void TypeChecker::checkArgument(const Interpreter& interpreter, type_t parameter
     return;
   }
   const type_t base = p.getBase();
-  const char* message = nullptr;
+  const char *message = nullptr;
   if (base == type_t::INT) {
     if (!p.getRange().first.empty()) {
       message = checkIntegerRange(interpreter, p, a, argument, reference, constant, leftValue);
     }
   } else if (base == type_t::RECORD) {
-    if (a.getFrame() != p.getFrame()) message = "Argument has incompatible type";
+    if (a.getFrame() != p.getFrame())
+      message = "Argument has incompatible type";
   } else if (base == type_t::CHANNEL) {
-    if (channelKind(a) < channelKind(p)) message = "Incompatible channel type";
+    if (channelKind(a) < channelKind(p))
+      message = "Incompatible channel type";
   } else if (base == type_t::SCALAR) {
-    if (a != p) message = "Argument has incompatible type";
+    if (a != p)
+      message = "Argument has incompatible type";
   }
-  if (message) handleError(argument, message);
+  if (message)
+    handleError(argument, message);
 }
 
 } // namespace ZOLT

@@ -10,10 +10,12 @@ namespace ZOLT {
 
 using namespace Constants;
 
-void TypeChecker::visitLocation(location_t& location) {
-  if (location.invariant.empty()) return;
+void TypeChecker::visitLocation(location_t &location) {
+  if (location.invariant.empty())
+    return;
   setInvariantPath(location);
-  if (!checkExpression(location.invariant)) return;
+  if (!checkExpression(location.invariant))
+    return;
   bool valid = true;
   if (!isInvariantWR(location.invariant)) {
     handleError(location.invariant, "Invalid invariant expression");
@@ -25,26 +27,29 @@ void TypeChecker::visitLocation(location_t& location) {
   }
   // An invariant that failed its checks is left whole: splitting it would
   // read parts that are not there, and the model is not compiled anyway.
-  if (!valid) return;
+  if (!valid)
+    return;
   InvariantParts parts;
   parts.splitInvariant(location.invariant);
   location.invariant = parts.invariant;
   // Only the leftmost rate condition is kept.
-  if (!parts.rates.empty()) location.rate = parts.rates.front().second;
+  if (!parts.rates.empty())
+    location.rate = parts.rates.front().second;
 }
 
 namespace {
 
-bool isConstantOne(const expression_t& e) {
+bool isConstantOne(const expression_t &e) {
   return !e.empty() && e.getKind() == CONSTANT && e.getValue() == 1;
 }
 
 } // namespace
 
-void TypeChecker::visitEdge(edge_t& edge) {
+void TypeChecker::visitEdge(edge_t &edge) {
   setSelectPath(edge);
   if (!edge.select.empty()) {
-    for (int32_t i = 0; i < edge.select.getSize(); ++i) checkType(edge.select[i].getType(), false);
+    for (int32_t i = 0; i < edge.select.getSize(); ++i)
+      checkType(edge.select[i].getType(), false);
   }
 
   setGuardPath(edge);
@@ -77,7 +82,7 @@ void TypeChecker::visitEdge(edge_t& edge) {
   }
 
   setAssignmentPath(edge);
-  const expression_t& assignment = edge.assignment;
+  const expression_t &assignment = edge.assignment;
   if (checkExpression(assignment) && !assignment.empty()) {
     if (!isValue(assignment) && !isIntegral(assignment) && !isClock(assignment) &&
         !isRecord(assignment) && !isCost(assignment) && !isVoid(assignment)) {
@@ -91,18 +96,20 @@ void TypeChecker::visitEdge(edge_t& edge) {
   clearPath();
 }
 
-void TypeChecker::visitInstance(instance_t& instance) {
+void TypeChecker::visitInstance(instance_t &instance) {
   // Constant parameters evaluate to their arguments in this instance.
   Interpreter::valuation_t valuation = system->getConstantValuation();
-  for (const auto& binding : instance.arguments) valuation[binding.first] = binding.second;
+  for (const auto &binding : instance.arguments)
+    valuation[binding.first] = binding.second;
   Interpreter interpreter(valuation);
 
   setInstantiationPath();
   // Symbols order by creation, so the arguments come in parameter order.
-  for (auto& binding : instance.arguments) {
+  for (auto &binding : instance.arguments) {
     const type_t parameterType = binding.first.getType();
-    expression_t& argument = binding.second;
-    if (!checkExpression(argument)) continue;
+    expression_t &argument = binding.second;
+    if (!checkExpression(argument))
+      continue;
     if (!isSideEffectFree(argument)) {
       handleError(argument, "Argument must be side effect free");
       continue;

@@ -15,22 +15,24 @@ namespace {
 
 /// Walks the whole system with a fresh checker when reading reported no
 /// error. The checker is gone (and uninstalled from the handler) on return.
-void checkSystem(ErrorHandler* errors, TimedAutomataSystem* system) {
-  if (errors->hasErrors()) return;
+void checkSystem(ErrorHandler *errors, TimedAutomataSystem *system) {
+  if (errors->hasErrors())
+    return;
   TypeChecker checker(system, errors);
   system->accept(checker);
 }
 
-bool isBlank(const char* text) {
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (!std::isspace(static_cast<unsigned char>(*c))) return false;
+bool isBlank(const char *text) {
+  for (const char *c = text; *c != '\0'; ++c) {
+    if (!std::isspace(static_cast<unsigned char>(*c)))
+      return false;
   }
   return true;
 }
 
 } // namespace
 
-int loadXmlModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomataSystem* system,
+int loadXmlModelFromMemory(const char *text, ErrorHandler *errors, TimedAutomataSystem *system,
                            bool newSyntax) {
   assert(text && errors && system);
   SystemBuilder builder(*system);
@@ -51,18 +53,19 @@ int loadXmlModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomata
   return 0;
 }
 
-int loadXmlModelFromFile(const char* fileName, ErrorHandler* errors, TimedAutomataSystem* system,
+int loadXmlModelFromFile(const char *fileName, ErrorHandler *errors, TimedAutomataSystem *system,
                          bool newSyntax) {
   assert(fileName && errors && system);
   SystemBuilder builder(*system);
   builder.setErrorHandler(errors);
   const int result = readXmlFromFile(fileName, &builder, errors, newSyntax);
-  if (result != 0) return result;
+  if (result != 0)
+    return result;
   checkSystem(errors, system);
   return 0;
 }
 
-bool loadTextModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomataSystem* system,
+bool loadTextModelFromMemory(const char *text, ErrorHandler *errors, TimedAutomataSystem *system,
                              bool newSyntax) {
   assert(text && errors && system);
   SystemBuilder builder(*system);
@@ -71,7 +74,7 @@ bool loadTextModelFromMemory(const char* text, ErrorHandler* errors, TimedAutoma
   return !errors->hasErrors();
 }
 
-bool loadTextModelFromFile(FILE* file, ErrorHandler* errors, TimedAutomataSystem* system,
+bool loadTextModelFromFile(FILE *file, ErrorHandler *errors, TimedAutomataSystem *system,
                            bool newSyntax) {
   assert(file && errors && system);
   SystemBuilder builder(*system);
@@ -80,13 +83,14 @@ bool loadTextModelFromFile(FILE* file, ErrorHandler* errors, TimedAutomataSystem
   return !errors->hasErrors();
 }
 
-expression_t parseCheckedExpression(const char* text, ErrorHandler* errors,
-                                    TimedAutomataSystem* system, bool newSyntax) {
+expression_t parseCheckedExpression(const char *text, ErrorHandler *errors,
+                                    TimedAutomataSystem *system, bool newSyntax) {
   assert(text && errors && system);
   ExpressionBuilder builder(*system);
   parseModelText(text, &builder, errors, newSyntax, part::EXPRESSION);
   expression_t result;
-  if (!builder.getExpressions().empty()) result = builder.getExpressions().top();
+  if (!builder.getExpressions().empty())
+    result = builder.getExpressions().top();
   if (!errors->hasErrors()) {
     TypeChecker checker(system, errors);
     checker.checkStandaloneExpression(result);

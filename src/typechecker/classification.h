@@ -29,31 +29,31 @@
 namespace ZOLT {
 
 // Predicates on a type (false for the empty type).
-bool isIntegerType(const type_t& t);    // base INT
-bool isValueType(const type_t& t);      // base INT or BOOL
-bool isIntegralType(const type_t& t);   // base SCALAR or INT
-bool isInvariantType(const type_t& t);  // base INVARIANT, INT or BOOL
-bool isGuardType(const type_t& t);      // base GUARD, INVARIANT, INT or BOOL
-bool isConstraintType(const type_t& t); // base CONSTRAINT, GUARD, INVARIANT, INT or BOOL
+bool isIntegerType(const type_t &t);    // base INT
+bool isValueType(const type_t &t);      // base INT or BOOL
+bool isIntegralType(const type_t &t);   // base SCALAR or INT
+bool isInvariantType(const type_t &t);  // base INVARIANT, INT or BOOL
+bool isGuardType(const type_t &t);      // base GUARD, INVARIANT, INT or BOOL
+bool isConstraintType(const type_t &t); // base CONSTRAINT, GUARD, INVARIANT, INT or BOOL
 /// True when the type's base is `base` (false for the empty type).
-bool hasBase(const type_t& t, const type_t& base);
+bool hasBase(const type_t &t, const type_t &base);
 
 // Predicates on an expression, by the base of its type.
-bool isInteger(const expression_t& e);  // INT
-bool isClock(const expression_t& e);    // CLOCK
-bool isDiff(const expression_t& e);     // DIFF
-bool isCost(const expression_t& e);     // COST
-bool isRecord(const expression_t& e);   // RECORD
-bool isVoid(const expression_t& e);     // VOID
-bool isIntegral(const expression_t& e); // SCALAR or INT
-bool isValue(const expression_t& e);    // INT or BOOL
-bool isInvariant(const expression_t& e);
+bool isInteger(const expression_t &e);  // INT
+bool isClock(const expression_t &e);    // CLOCK
+bool isDiff(const expression_t &e);     // DIFF
+bool isCost(const expression_t &e);     // COST
+bool isRecord(const expression_t &e);   // RECORD
+bool isVoid(const expression_t &e);     // VOID
+bool isIntegral(const expression_t &e); // SCALAR or INT
+bool isValue(const expression_t &e);    // INT or BOOL
+bool isInvariant(const expression_t &e);
 /// `isInvariant`, or the type itself (not its base) is INVARIANT_WR.
-bool isInvariantWR(const expression_t& e);
+bool isInvariantWR(const expression_t &e);
 /// Note: not true of INVARIANT_WR.
-bool isGuard(const expression_t& e);
+bool isGuard(const expression_t &e);
 /// Note: not true of INVARIANT_WR.
-bool isConstraint(const expression_t& e);
+bool isConstraint(const expression_t &e);
 
 /// Whether `e` may stand on the left of an assignment or an increment, or
 /// be passed to a non-constant reference parameter: a non-constant
@@ -62,7 +62,7 @@ bool isConstraint(const expression_t& e);
 /// an inline if whose branches are left values of the same declared integer
 /// range (any other element type needs no range check). Expects: `e` was
 /// checked.
-bool isLeftValue(const expression_t& e);
+bool isLeftValue(const expression_t &e);
 
 /// Structural equivalence of two types, as needed by the two branches of an
 /// inline if: values with values, clocks with clocks, channels with the
@@ -70,28 +70,28 @@ bool isLeftValue(const expression_t& e);
 /// (or the same scalar-set index) and equivalent elements, records of the
 /// same declaration, scalars of the same scalar set. Integer ranges play no
 /// part except as array sizes. False when either type is empty.
-bool areEquivalent(const type_t& t1, const type_t& t2);
+bool areEquivalent(const type_t &t1, const type_t &t2);
 
 /// Whether a value of type `value` may be assigned to a target of type
 /// `target`: a value to a clock or to a value, a record of the same
 /// declaration, a scalar or integer of the same type node. False when
 /// either type is empty.
-bool areAssignmentCompatible(const type_t& target, const type_t& value);
+bool areAssignmentCompatible(const type_t &target, const type_t &value);
 
 /// The type of the binary expression `left op right` whose operands are not
 /// both values (clock arithmetic, clock comparisons, conjunctions and
 /// disjunctions of constraints, rate conditions), or the empty type when
 /// the combination is not allowed. Expects: both operands checked.
-type_t typeOfBinaryNonValue(const expression_t& left, int32_t op, const expression_t& right);
+type_t typeOfBinaryNonValue(const expression_t &left, int32_t op, const expression_t &right);
 
 /// Whether two optional bound expressions are equal as expressions; a bound
 /// present on one side only counts as different.
-bool sameBound(const expression_t& a, const expression_t& b);
+bool sameBound(const expression_t &a, const expression_t &b);
 
 /// Whether two types with ranges (integers, scalar sets, array sizes) have
 /// bounds that are equal as expressions (`sameBound`), compared lower with
 /// lower and upper with upper.
-bool sameRange(const type_t& a, const type_t& b);
+bool sameRange(const type_t &a, const type_t &b);
 
 /// The parts of a location invariant: its plain part and its rate
 /// conditions x' == e. Lives for one location check.
@@ -109,10 +109,10 @@ struct InvariantParts {
   /// Anything else (met only in an invariant that already has an error) is
   /// put into the plain part. Never reads a sub-expression a node does not
   /// have. Iterative over chains of logical ands.
-  void splitInvariant(const expression_t& e);
+  void splitInvariant(const expression_t &e);
 
 private:
-  void addPlain(const expression_t& e);
+  void addPlain(const expression_t &e);
 };
 
 } // namespace ZOLT

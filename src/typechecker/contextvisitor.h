@@ -29,19 +29,19 @@ namespace ZOLT {
 class ContextVisitor : public SystemVisitor, public XPath {
 public:
   /// Template number -1, empty path; `handler` may be null.
-  explicit ContextVisitor(ErrorHandler* handler);
+  explicit ContextVisitor(ErrorHandler *handler);
   /// Uninstalls this object from the handler when it is the handler's
   /// current path; otherwise leaves the handler alone.
   ~ContextVisitor() override;
 
-  ContextVisitor(const ContextVisitor&) = delete;
-  ContextVisitor& operator=(const ContextVisitor&) = delete;
+  ContextVisitor(const ContextVisitor &) = delete;
+  ContextVisitor &operator=(const ContextVisitor &) = delete;
 
   /// Remembers the template's number for the paths of its elements;
   /// returns true so the walk descends into the template.
-  bool visitTemplateBefore(template_t& templ) override;
+  bool visitTemplateBefore(template_t &templ) override;
   /// Back outside any template (-1).
-  void visitTemplateAfter(template_t& templ) override;
+  void visitTemplateAfter(template_t &templ) override;
 
   /// A copy of the current path.
   std::string getPath() override;
@@ -50,9 +50,9 @@ public:
   /// empty: its position is then absent) with the current path. Does
   /// nothing without a handler. The message is stored as it stands (it is
   /// never read as a format).
-  void handleError(const expression_t& expr, const std::string& message);
+  void handleError(const expression_t &expr, const std::string &message);
   /// As `handleError`, as a warning.
-  void handleWarning(const expression_t& expr, const std::string& message);
+  void handleWarning(const expression_t &expr, const std::string &message);
 
   // Path setters; each replaces the path as a whole. N is the current
   // template number + 1, L and E the location's and the edge's number + 1.
@@ -62,15 +62,15 @@ public:
   /// "/nta/template[N]/parameter".
   void setParameterPath();
   /// "/nta/template[N]/location[L]/label[@kind=\"invariant\"]".
-  void setInvariantPath(const location_t& location);
+  void setInvariantPath(const location_t &location);
   /// "/nta/template[N]/transition[E]/label[@kind=\"select\"]".
-  void setSelectPath(const edge_t& edge);
+  void setSelectPath(const edge_t &edge);
   /// As above with kind "guard".
-  void setGuardPath(const edge_t& edge);
+  void setGuardPath(const edge_t &edge);
   /// As above with kind "synchronisation".
-  void setSyncPath(const edge_t& edge);
+  void setSyncPath(const edge_t &edge);
   /// As above with kind "assignment".
-  void setAssignmentPath(const edge_t& edge);
+  void setAssignmentPath(const edge_t &edge);
   /// "/nta/instantiation".
   void setInstantiationPath();
   /// "/nta/system", where the progress measures stand.
@@ -79,17 +79,17 @@ public:
   void clearPath();
 
   int32_t getTemplateNumber() const { return templateNumber; }
-  ErrorHandler* getErrorHandler() const { return errorHandler; }
+  ErrorHandler *getErrorHandler() const { return errorHandler; }
 
 private:
   std::string templatePath() const;
-  std::string edgeLabelPath(const edge_t& edge, const char* kind) const;
+  std::string edgeLabelPath(const edge_t &edge, const char *kind) const;
   /// Installs this path and the position of `expr` in the handler.
-  void prepareReport(const expression_t& expr);
+  void prepareReport(const expression_t &expr);
 
   int32_t templateNumber = -1;
   std::string path;
-  ErrorHandler* errorHandler;
+  ErrorHandler *errorHandler;
 };
 
 } // namespace ZOLT

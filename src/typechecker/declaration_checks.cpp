@@ -5,7 +5,7 @@
 
 namespace ZOLT {
 
-void TypeChecker::visitVariable(variable_t& variable) {
+void TypeChecker::visitVariable(variable_t &variable) {
   checkVariable(variable);
   // The valuation holds the checked, possibly rewritten initialiser, so
   // later evaluations see braced constants in the order of their type.
@@ -16,31 +16,34 @@ void TypeChecker::visitVariable(variable_t& variable) {
   }
 }
 
-void TypeChecker::checkVariable(variable_t& variable) {
+void TypeChecker::checkVariable(variable_t &variable) {
   setDeclarationPath();
   checkType(variable.symbol.getType(), false);
   checkVariableInitialiser(variable);
 }
 
-bool TypeChecker::visitTemplateBefore(template_t& templ) {
+bool TypeChecker::visitTemplateBefore(template_t &templ) {
   ContextVisitor::visitTemplateBefore(templ);
   setParameterPath();
-  const frame_t& parameters = templ.parameters;
+  const frame_t &parameters = templ.parameters;
   if (!parameters.empty()) {
-    for (int32_t i = 0; i < parameters.getSize(); ++i) checkType(parameters[i].getType(), false);
+    for (int32_t i = 0; i < parameters.getSize(); ++i)
+      checkType(parameters[i].getType(), false);
   }
   return true;
 }
 
-void TypeChecker::visitSystemAfter(TimedAutomataSystem& checked) {
-  std::list<progress_t>& measures = checked.getGlobals().progress;
-  if (measures.empty()) return;
+void TypeChecker::visitSystemAfter(TimedAutomataSystem &checked) {
+  std::list<progress_t> &measures = checked.getGlobals().progress;
+  if (measures.empty())
+    return;
   setSystemPath();
-  for (progress_t& progress : measures) visitProgressMeasure(progress);
+  for (progress_t &progress : measures)
+    visitProgressMeasure(progress);
   clearPath();
 }
 
-void TypeChecker::visitProgressMeasure(progress_t& progress) {
+void TypeChecker::visitProgressMeasure(progress_t &progress) {
   // Both parts are judged by their types whether or not they passed.
   checkExpression(progress.guard);
   checkExpression(progress.measure);

@@ -33,25 +33,25 @@ namespace ZOLT {
 /// errors. A document that breaks the element structure raises the XML
 /// reader's std::runtime_error; nothing is checked then.
 /// Expects: text, errors and system are not null.
-int loadXmlModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomataSystem* system,
+int loadXmlModelFromMemory(const char *text, ErrorHandler *errors, TimedAutomataSystem *system,
                            bool newSyntax);
 
 /// The same for the XML document in the file `fileName`. Returns -1, with
 /// nothing reported, when no reader can be opened on the file.
 /// Expects: fileName, errors and system are not null.
-int loadXmlModelFromFile(const char* fileName, ErrorHandler* errors, TimedAutomataSystem* system,
+int loadXmlModelFromFile(const char *fileName, ErrorHandler *errors, TimedAutomataSystem *system,
                          bool newSyntax);
 
 /// Parses the NUL-terminated model `text` in the textual format into
 /// `system` and, when the handler then holds no error, type-checks it.
 /// Returns whether the handler holds no error afterwards.
 /// Expects: text, errors and system are not null.
-bool loadTextModelFromMemory(const char* text, ErrorHandler* errors, TimedAutomataSystem* system,
+bool loadTextModelFromMemory(const char *text, ErrorHandler *errors, TimedAutomataSystem *system,
                              bool newSyntax);
 
 /// The same for a model read from `file`, open for reading (not closed).
 /// Expects: file, errors and system are not null.
-bool loadTextModelFromFile(FILE* file, ErrorHandler* errors, TimedAutomataSystem* system,
+bool loadTextModelFromFile(FILE *file, ErrorHandler *errors, TimedAutomataSystem *system,
                            bool newSyntax);
 
 /// Parses `text` as one expression in the scope of the system's global
@@ -62,8 +62,8 @@ bool loadTextModelFromFile(FILE* file, ErrorHandler* errors, TimedAutomataSystem
 /// expression at all comes back empty. `newSyntax` selects the current
 /// syntax (true) or the older one.
 /// Expects: text, errors and system are not null.
-expression_t parseCheckedExpression(const char* text, ErrorHandler* errors,
-                                    TimedAutomataSystem* system, bool newSyntax);
+expression_t parseCheckedExpression(const char *text, ErrorHandler *errors,
+                                    TimedAutomataSystem *system, bool newSyntax);
 
 } // namespace ZOLT
 

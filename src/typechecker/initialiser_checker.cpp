@@ -16,20 +16,23 @@ namespace {
 
 /// The label written before element `k` of a braced list ("name: value"),
 /// or "" for an element without one.
-std::string elementName(const expression_t& list, uint32_t k) {
+std::string elementName(const expression_t &list, uint32_t k) {
   const frame_t labels = list.getType().empty() ? frame_t() : list.getType().getRecordFields();
-  if (labels.empty() || int32_t(k) >= labels.getSize()) return std::string();
+  if (labels.empty() || int32_t(k) >= labels.getSize())
+    return std::string();
   return labels[int32_t(k)].getName();
 }
 
-bool isList(const expression_t& e) { return !e.empty() && e.getKind() == LIST; }
+bool isList(const expression_t &e) { return !e.empty() && e.getKind() == LIST; }
 
 } // namespace
 
-void TypeChecker::checkVariableInitialiser(variable_t& variable) {
-  expression_t& initialiser = variable.initialiser;
-  if (initialiser.empty()) return;
-  if (!checkExpression(initialiser)) return;
+void TypeChecker::checkVariableInitialiser(variable_t &variable) {
+  expression_t &initialiser = variable.initialiser;
+  if (initialiser.empty())
+    return;
+  if (!checkExpression(initialiser))
+    return;
   if (initialiser.refersToAnyOf(getPersistentVariables())) {
     handleError(initialiser, "Constant expression expected");
   } else if (!isSideEffectFree(initialiser)) {
@@ -39,10 +42,10 @@ void TypeChecker::checkVariableInitialiser(variable_t& variable) {
   }
 }
 
-void TypeChecker::matchInitialiser(variable_t& variable) {
+void TypeChecker::matchInitialiser(variable_t &variable) {
   try {
     variable.initialiser = checkInitialiser(variable.symbol.getType(), variable.initialiser);
-  } catch (const InitialiserException& e) {
+  } catch (const InitialiserException &e) {
     handleError(e.getExpression(), e.what());
   }
 }
@@ -50,20 +53,21 @@ void TypeChecker::matchInitialiser(variable_t& variable) {
 expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser) {
   const type_t base = type.empty() ? type_t() : type.getBase();
   if (base == type_t::ARRAY) {
-    if (!isList(initialiser)) throw InitialiserException(initialiser, "Invalid array initialiser");
+    if (!isList(initialiser))
+      throw InitialiserException(initialiser, "Invalid array initialiser");
     const type_t size = type.getArraySize();
     if (!hasBase(size, type_t::INT)) {
       throw InitialiserException(initialiser, "Arrays of scalarsets cannot have initialisers");
     }
     int64_t count = 0;
     try {
-      const Interpreter& interpreter = constants();
+      const Interpreter &interpreter = constants();
       const auto bounds = size.getRange();
       const int32_t lower = interpreter.evaluateInt(bounds.first);
       const int32_t upper = interpreter.evaluateInt(bounds.second);
       // In 64 bits: the difference of two 32-bit bounds may not fit.
       count = int64_t(upper) - int64_t(lower) + 1;
-    } catch (const InterpreterException&) {
+    } catch (const InterpreterException &) {
       throw InitialiserException(initialiser,
                                  "Arrays with parameterized size cannot have an initialiser");
     }
@@ -86,30 +90,35 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
   }
 
   if (base == type_t::BOOL) {
-    if (!isValue(initialiser)) throw InitialiserException(initialiser, "Invalid initialiser");
+    if (!isValue(initialiser))
+      throw InitialiserException(initialiser, "Invalid initialiser");
     return initialiser;
   }
 
   if (base == type_t::INT) {
-    if (!isValue(initialiser)) throw InitialiserException(initialiser, "Invalid initialiser");
+    if (!isValue(initialiser))
+      throw InitialiserException(initialiser, "Invalid initialiser");
     const auto bounds = type.getRange();
-    if (bounds.first.empty()) return initialiser;
+    if (bounds.first.empty())
+      return initialiser;
     bool outside = false;
     try {
-      const Interpreter& interpreter = constants();
+      const Interpreter &interpreter = constants();
       const int32_t value = interpreter.evaluateInt(initialiser);
       outside = !interpreter.evaluateRange(bounds).contains(value);
-    } catch (const InterpreterException&) {
+    } catch (const InterpreterException &) {
       // Not known here (a template parameter): accepted as it is.
     }
-    if (outside) throw InitialiserException(initialiser, "Initialiser is out of range");
+    if (outside)
+      throw InitialiserException(initialiser, "Initialiser is out of range");
     return initialiser;
   }
 
   if (base == type_t::RECORD) {
     const frame_t fields = type.getRecordFields();
     const type_t given = initialiser.getType();
-    if (hasBase(given, type_t::RECORD) && given.getRecordFields() == fields) return initialiser;
+    if (hasBase(given, type_t::RECORD) && given.getRecordFields() == fields)
+      return initialiser;
     if (!isList(initialiser)) {
       throw InitialiserException(initialiser, "Invalid initialiser for struct");
     }
@@ -135,8 +144,9 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
       }
       slots[size_t(position)] = checkInitialiser(fields[position].getType(), initialiser[k]);
     }
-    for (const expression_t& slot : slots) {
-      if (slot.empty()) throw InitialiserException(initialiser, "Incomplete initialiser");
+    for (const expression_t &slot : slots) {
+      if (slot.empty())
+        throw InitialiserException(initialiser, "Incomplete initialiser");
     }
     return expression_t::createNary(initialiser.getPosition(), LIST, slots, type);
   }

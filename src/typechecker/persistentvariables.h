@@ -18,11 +18,11 @@ namespace ZOLT {
 class PersistentVariables : public SystemVisitor {
 public:
   /// Inserts the variable's symbol unless its type is constant.
-  void visitVariable(variable_t& variable) override;
+  void visitVariable(variable_t &variable) override;
   /// Inserts every parameter that is a reference or not constant.
-  void visitTemplateAfter(template_t& templ) override;
+  void visitTemplateAfter(template_t &templ) override;
 
-  const std::set<symbol_t>& get() const { return variables; }
+  const std::set<symbol_t> &get() const { return variables; }
 
 private:
   std::set<symbol_t> variables;

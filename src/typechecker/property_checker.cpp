@@ -11,7 +11,8 @@ using namespace Constants;
 void TypeChecker::checkProperty(expression_t property) {
   assert(!property.empty());
   clearPath();
-  if (!checkExpression(property)) return;
+  if (!checkExpression(property))
+    return;
   if (!isSideEffectFree(property)) {
     handleError(property, "Property must be side effect free");
   }
@@ -23,7 +24,8 @@ void TypeChecker::checkProperty(expression_t property) {
   } else {
     constraint = property.getSize() > 0 && isConstraint(property[0]);
   }
-  if (!constraint) handleError(property, "Property must be a constraint");
+  if (!constraint)
+    handleError(property, "Property must be a constraint");
 }
 
 } // namespace ZOLT

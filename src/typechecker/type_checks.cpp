@@ -14,9 +14,8 @@ enum class Bounds { Ordered, Reversed, Unknown };
 
 // Evaluates the bounds of a range, lower first. `failedAt` receives the
 // bound whose evaluation failed.
-Bounds evaluateBounds(const Interpreter& interpreter,
-                      const std::pair<expression_t, expression_t>& range,
-                      expression_t& failedAt) {
+Bounds evaluateBounds(const Interpreter &interpreter,
+                      const std::pair<expression_t, expression_t> &range, expression_t &failedAt) {
   int32_t lower = 0;
   failedAt = range.first;
   try {
@@ -24,7 +23,7 @@ Bounds evaluateBounds(const Interpreter& interpreter,
     failedAt = range.second;
     const int32_t upper = interpreter.evaluateInt(range.second);
     return lower > upper ? Bounds::Reversed : Bounds::Ordered;
-  } catch (const InterpreterException&) {
+  } catch (const InterpreterException &) {
     return Bounds::Unknown;
   }
 }
@@ -32,7 +31,8 @@ Bounds evaluateBounds(const Interpreter& interpreter,
 } // namespace
 
 bool TypeChecker::checkConstantIntegerExpression(expression_t e) {
-  if (!checkExpression(e)) return false;
+  if (!checkExpression(e))
+    return false;
   if (!isInteger(e)) {
     handleError(e, "Integer expression expected");
     return false;
@@ -54,15 +54,19 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
   checkTypeIn(checkedFields, type, inRecord);
 }
 
-void TypeChecker::checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& type,
+void TypeChecker::checkTypeIn(std::set<symbol_t> &checkedFields, const type_t &type,
                               bool inRecord) {
-  if (type.empty()) return;
+  if (type.empty())
+    return;
   const type_t base = type.getBase();
   if (base == type_t::INT || base == type_t::SCALAR) {
     const auto range = type.getRange();
-    if (range.first.empty()) return; // no range
-    if (!checkConstantIntegerExpression(range.first)) return;
-    if (!checkConstantIntegerExpression(range.second)) return;
+    if (range.first.empty())
+      return; // no range
+    if (!checkConstantIntegerExpression(range.first))
+      return;
+    if (!checkConstantIntegerExpression(range.second))
+      return;
     expression_t failedAt;
     switch (evaluateBounds(constants(), range, failedAt)) {
     case Bounds::Reversed:
@@ -70,7 +74,8 @@ void TypeChecker::checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& t
       break;
     case Bounds::Unknown:
       // A bound over a template parameter is known only per instance.
-      if (inRecord) handleError(failedAt, "Parameterised types not allowed in records");
+      if (inRecord)
+        handleError(failedAt, "Parameterised types not allowed in records");
       break;
     case Bounds::Ordered:
       break;
@@ -79,26 +84,31 @@ void TypeChecker::checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& t
     const type_t size = type.getArraySize();
     checkTypeIn(checkedFields, size, false);
     checkTypeIn(checkedFields, type.getSub(), inRecord);
-    if (size.empty() || !isIntegralType(size)) return;
+    if (size.empty() || !isIntegralType(size))
+      return;
     const auto range = size.getRange();
-    if (range.first.empty()) return;
+    if (range.first.empty())
+      return;
     expression_t failedAt;
     switch (evaluateBounds(constants(), range, failedAt)) {
     case Bounds::Reversed:
       handleError(range.second, "Invalid array size");
       break;
     case Bounds::Unknown:
-      if (inRecord) handleError(range.second, "Parameterised types not allowed in records");
+      if (inRecord)
+        handleError(range.second, "Parameterised types not allowed in records");
       break;
     case Bounds::Ordered:
       break;
     }
   } else if (base == type_t::RECORD) {
     const frame_t fields = type.getRecordFields();
-    if (fields.empty()) return;
+    if (fields.empty())
+      return;
     for (int32_t i = 0; i < fields.getSize(); ++i) {
       const symbol_t field = fields[i];
-      if (checkedFields.insert(field).second) checkTypeIn(checkedFields, field.getType(), true);
+      if (checkedFields.insert(field).second)
+        checkTypeIn(checkedFields, field.getType(), true);
     }
   }
 }

@@ -30,8 +30,8 @@ public:
   /// of its elements); the message is kept whole.
   InitialiserException(expression_t expression, std::string message)
       : expression(std::move(expression)), message(std::move(message)) {}
-  const char* what() const noexcept override { return message.c_str(); }
-  const expression_t& getExpression() const { return expression; }
+  const char *what() const noexcept override { return message.c_str(); }
+  const expression_t &getExpression() const { return expression; }
 
 private:
   expression_t expression;
@@ -68,7 +68,7 @@ public:
   /// must be complete), then checks the system's before-update and
   /// after-update expressions, whose errors carry the empty path.
   /// Expects: system is not null.
-  TypeChecker(TimedAutomataSystem* system, ErrorHandler* handler);
+  TypeChecker(TimedAutomataSystem *system, ErrorHandler *handler);
   ~TypeChecker() override;
 
   // ---- Expressions ------------------------------------------------------
@@ -98,20 +98,18 @@ public:
   /// Whether evaluating `e` changes no persistent variable (assignments,
   /// increments, calls of functions whose change sets or non-constant
   /// reference arguments reach one). True for the empty expression.
-  bool isSideEffectFree(const expression_t& e) const;
+  bool isSideEffectFree(const expression_t &e) const;
 
   /// Whether `e` designates one fixed, non-constant variable whose identity
   /// does not depend on the state: an identifier, an element whose index
   /// reads no persistent variable, a field, an assignment or
   /// pre-increment of one, a comma whose second operand is one.
-  bool isUniqueReference(const expression_t& e) const;
+  bool isUniqueReference(const expression_t &e) const;
 
   /// The symbols whose change is a side effect (see PersistentVariables).
-  const std::set<symbol_t>& getPersistentVariables() const {
-    return persistentVariables.get();
-  }
+  const std::set<symbol_t> &getPersistentVariables() const { return persistentVariables.get(); }
 
-  TimedAutomataSystem& getSystem() const { return *system; }
+  TimedAutomataSystem &getSystem() const { return *system; }
 
   /// An interpreter over the system's constant valuation, owned by the
   /// checker and valid until the checker next rewrites a constant. One
@@ -119,7 +117,7 @@ public:
   /// evaluated once; it is made anew after `visitVariable` rewrites a
   /// constant's initialiser (nothing else changes the valuation of a
   /// complete system).
-  const Interpreter& constants();
+  const Interpreter &constants();
 
   // ---- Types -------------------------------------------------------------
 
@@ -158,16 +156,16 @@ public:
   /// parameter's. At most one message, at the argument. `interpreter`
   /// evaluates ranges and constant arguments.
   /// Expects: the argument was checked.
-  void checkArgument(const Interpreter& interpreter, type_t parameter, expression_t argument);
+  void checkArgument(const Interpreter &interpreter, type_t parameter, expression_t argument);
 
   /// Rank of a channel type: 0 urgent, else 1 broadcast, else 2 plain.
-  static int32_t channelKind(const type_t& channel);
+  static int32_t channelKind(const type_t &channel);
 
   // ---- Declarations and initialisers -----------------------------------
 
   /// Checks one declared variable at the declaration path: its type
   /// (`checkType`), then its initialiser (`checkVariableInitialiser`).
-  void checkVariable(variable_t& variable);
+  void checkVariable(variable_t &variable);
 
   /// Checks the initialiser of a declared variable (nothing when it has
   /// none): well typed, reading no persistent variable ("Constant expression
@@ -175,7 +173,7 @@ public:
   /// effects"), and shaped like the type (`checkInitialiser`), whose result
   /// replaces the initialiser. A problem raised by `checkInitialiser`
   /// becomes one error at its expression and leaves the initialiser alone.
-  void checkVariableInitialiser(variable_t& variable);
+  void checkVariableInitialiser(variable_t &variable);
 
   /// Matches `initialiser` against `type` and returns the matched form:
   /// braced lists come back as new lists in the order of the type (array
@@ -200,54 +198,54 @@ public:
   // The checks of declarations, templates, locations, edges, instances and
   // function bodies.
 
-  bool visitTemplateBefore(template_t& templ) override;
+  bool visitTemplateBefore(template_t &templ) override;
   /// Checks the progress measures (at "/nta/system", where they are
   /// written): the walk itself never visits them, and an unchecked one
   /// would reach the compiler.
-  void visitSystemAfter(TimedAutomataSystem& system) override;
-  void visitVariable(variable_t& variable) override;
-  void visitLocation(location_t& location) override;
-  void visitEdge(edge_t& edge) override;
-  void visitInstance(instance_t& instance) override;
+  void visitSystemAfter(TimedAutomataSystem &system) override;
+  void visitVariable(variable_t &variable) override;
+  void visitLocation(location_t &location) override;
+  void visitEdge(edge_t &edge) override;
+  void visitInstance(instance_t &instance) override;
   /// Checks the body at the declaration path, then fills the function's
   /// change and read sets, over its statements and the initialisers of its
   /// locals; a written field of a record (also through an element of it)
   /// counts as a change of the record variable too, and a written inline if
   /// as a change of both branches.
-  void visitFunction(function_t& function) override;
-  void visitProgressMeasure(progress_t& progress) override;
+  void visitFunction(function_t &function) override;
+  void visitProgressMeasure(progress_t &progress) override;
 
   // Empty, break, continue and default statements keep the inherited walk:
   // they hold no expression of their own.
-  int32_t visitExprStatement(ExprStatement& stat) override;
-  int32_t visitForStatement(ForStatement& stat) override;
-  int32_t visitIterationStatement(IterationStatement& stat) override;
-  int32_t visitWhileStatement(WhileStatement& stat) override;
-  int32_t visitDoWhileStatement(DoWhileStatement& stat) override;
-  int32_t visitBlockStatement(BlockStatement& stat) override;
-  int32_t visitSwitchStatement(SwitchStatement& stat) override;
-  int32_t visitCaseStatement(CaseStatement& stat) override;
-  int32_t visitIfStatement(IfStatement& stat) override;
-  int32_t visitReturnStatement(ReturnStatement& stat) override;
+  int32_t visitExprStatement(ExprStatement &stat) override;
+  int32_t visitForStatement(ForStatement &stat) override;
+  int32_t visitIterationStatement(IterationStatement &stat) override;
+  int32_t visitWhileStatement(WhileStatement &stat) override;
+  int32_t visitDoWhileStatement(DoWhileStatement &stat) override;
+  int32_t visitBlockStatement(BlockStatement &stat) override;
+  int32_t visitSwitchStatement(SwitchStatement &stat) override;
+  int32_t visitCaseStatement(CaseStatement &stat) override;
+  int32_t visitIfStatement(IfStatement &stat) override;
+  int32_t visitReturnStatement(ReturnStatement &stat) override;
 
 private:
   /// Checks an expression statement part, a for clause or a loop condition:
   /// `checkExpression`, then, when it passed, the rule of its place.
-  void checkFunctionPart(const expression_t& e);
-  void checkConditionPart(const expression_t& e);
+  void checkFunctionPart(const expression_t &e);
+  void checkConditionPart(const expression_t &e);
   /// `checkInitialiser` over the variable's initialiser, the exception
   /// turned into an error; the initialiser replaced on success.
-  void matchInitialiser(variable_t& variable);
+  void matchInitialiser(variable_t &variable);
   /// The change and read sets of a function, filled from its body.
-  void collectFunctionEffects(function_t& function);
+  void collectFunctionEffects(function_t &function);
   /// `checkType` within one walk: a record field already in `checkedFields`
   /// is skipped and each field checked is added, so each declared field is
   /// checked once however many paths lead to it.
-  void checkTypeIn(std::set<symbol_t>& checkedFields, const type_t& type, bool inRecord);
+  void checkTypeIn(std::set<symbol_t> &checkedFields, const type_t &type, bool inRecord);
 
-  TimedAutomataSystem* system;
+  TimedAutomataSystem *system;
   PersistentVariables persistentVariables;
-  function_t* currentFunction = nullptr; // the body being checked; null outside
+  function_t *currentFunction = nullptr;          // the body being checked; null outside
   std::optional<Interpreter> constantInterpreter; // made by constants()
 };
 

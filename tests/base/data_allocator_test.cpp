@@ -20,7 +20,7 @@ TEST(DataAllocator, StartsWithOneEmptyPool) {
 TEST(DataAllocator, ZeroWordsAreNothing) {
   DataAllocator a;
   EXPECT_EQ(nullptr, a.allocate(0));
-  uint32_t* p = a.allocate(3);
+  uint32_t *p = a.allocate(3);
   a.deallocate(p, 0);
   EXPECT_EQ(POOL - 3, a.getWordsLeft());
   EXPECT_TRUE(a.check(p, 3));
@@ -28,28 +28,28 @@ TEST(DataAllocator, ZeroWordsAreNothing) {
 
 TEST(DataAllocator, FreeingTheLastBlockRollsTheCutBack) {
   DataAllocator a;
-  uint32_t* p = a.allocate(5);
-  uint32_t* q = a.allocate(7);
+  uint32_t *p = a.allocate(5);
+  uint32_t *q = a.allocate(7);
   EXPECT_EQ(p + 5, q);
   a.deallocate(q, 7);
   EXPECT_EQ(POOL - 5, a.getWordsLeft());
-  EXPECT_FALSE(a.check(q, 7));       // beyond the cut point
+  EXPECT_FALSE(a.check(q, 7)); // beyond the cut point
   EXPECT_EQ(q, a.allocate(7));
-  EXPECT_EQ(q + 7, a.allocate(1));   // nothing waits on a free list
+  EXPECT_EQ(q + 7, a.allocate(1)); // nothing waits on a free list
 }
 
 TEST(DataAllocator, OlderBlocksAreReusedLastInFirstOutByExactSize) {
   DataAllocator a;
-  uint32_t* b1 = a.allocate(4);
-  uint32_t* b2 = a.allocate(4);
-  uint32_t* b3 = a.allocate(6);
-  uint32_t* guard = a.allocate(1);
+  uint32_t *b1 = a.allocate(4);
+  uint32_t *b2 = a.allocate(4);
+  uint32_t *b3 = a.allocate(6);
+  uint32_t *guard = a.allocate(1);
   a.deallocate(b1, 4);
   a.deallocate(b3, 6);
   a.deallocate(b2, 4);
   EXPECT_FALSE(a.check(b1, 4));
   EXPECT_TRUE(a.check(guard, 1));
-  EXPECT_EQ(guard + 1, a.allocate(5));   // no 5-word block is free
+  EXPECT_EQ(guard + 1, a.allocate(5)); // no 5-word block is free
   EXPECT_EQ(b2, a.allocate(4));
   EXPECT_EQ(b1, a.allocate(4));
   EXPECT_EQ(b3, a.allocate(6));
@@ -60,30 +60,32 @@ TEST(DataAllocator, OlderBlocksAreReusedLastInFirstOutByExactSize) {
 // word addresses: freeing them must not write outside them or misalign.
 TEST(DataAllocator, SmallBlocksFreeAndReuseWithoutTouchingNeighbours) {
   DataAllocator a;
-  std::vector<std::pair<uint32_t*, uint32_t>> blocks;
+  std::vector<std::pair<uint32_t *, uint32_t>> blocks;
   for (uint32_t i = 0; i < 40; ++i) {
     uint32_t words = 1 + i % 2;
-    uint32_t* p = a.allocate(words);
-    for (uint32_t k = 0; k < words; ++k) p[k] = 1000 * i + k;
+    uint32_t *p = a.allocate(words);
+    for (uint32_t k = 0; k < words; ++k)
+      p[k] = 1000 * i + k;
     blocks.push_back({p, words});
   }
-  std::vector<uint32_t*> freed1, freed2;
+  std::vector<uint32_t *> freed1, freed2;
   for (size_t i = 0; i + 1 < blocks.size(); i += 3) {
     a.deallocate(blocks[i].first, blocks[i].second);
     (blocks[i].second == 1 ? freed1 : freed2).push_back(blocks[i].first);
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
-    if (i % 3 == 0 && i + 1 < blocks.size()) continue;
+    if (i % 3 == 0 && i + 1 < blocks.size())
+      continue;
     for (uint32_t k = 0; k < blocks[i].second; ++k)
       ASSERT_EQ(1000 * i + k, blocks[i].first[k]) << "block " << i << " overwritten";
   }
   for (auto it = freed1.rbegin(); it != freed1.rend(); ++it) {
-    uint32_t* p = a.allocate(1);
+    uint32_t *p = a.allocate(1);
     EXPECT_EQ(*it, p);
     *p = 7;
   }
   for (auto it = freed2.rbegin(); it != freed2.rend(); ++it) {
-    uint32_t* p = a.allocate(2);
+    uint32_t *p = a.allocate(2);
     EXPECT_EQ(*it, p);
     p[0] = p[1] = 9;
   }
@@ -91,7 +93,7 @@ TEST(DataAllocator, SmallBlocksFreeAndReuseWithoutTouchingNeighbours) {
 
 TEST(DataAllocator, FreeingALargeBlockGrowsTheTable) {
   DataAllocator a;
-  uint32_t* big = a.allocate(200);
+  uint32_t *big = a.allocate(200);
   a.allocate(1);
   a.deallocate(big, 200);
   EXPECT_EQ(208u, a.getTableSize());
@@ -108,18 +110,20 @@ struct RollOverCase {
 
 TEST(DataAllocator, RequestsThatDoNotFitStartANewPool) {
   const RollOverCase cases[] = {{1, 2, 145}, {2, 3, 145}, {300, 301, 308}};
-  for (const RollOverCase& c : cases) {
+  for (const RollOverCase &c : cases) {
     DataAllocator a;
-    uint32_t* first = a.allocate(POOL - c.rest);
+    uint32_t *first = a.allocate(POOL - c.rest);
     first[0] = 1;
-    uint32_t* block = a.allocate(c.request);
+    uint32_t *block = a.allocate(c.request);
     EXPECT_EQ(2u, a.getPoolCount()) << c.rest;
     EXPECT_EQ(POOL - c.request, a.getWordsLeft());
     EXPECT_EQ(c.tableSize, a.getTableSize());
-    for (uint32_t k = 0; k < c.request; ++k) block[k] = k;
-    uint32_t* rest = a.allocate(c.rest);
+    for (uint32_t k = 0; k < c.request; ++k)
+      block[k] = k;
+    uint32_t *rest = a.allocate(c.rest);
     EXPECT_EQ(first + POOL - c.rest, rest);
-    for (uint32_t k = 0; k < c.rest; ++k) rest[k] = 5;
+    for (uint32_t k = 0; k < c.rest; ++k)
+      rest[k] = 5;
     EXPECT_TRUE(a.check(rest, c.rest));
     EXPECT_TRUE(a.check(first, POOL - c.rest));
     // Freeing the rest again puts it back on its list (it is not at the cut).
@@ -132,7 +136,7 @@ TEST(DataAllocator, RequestsThatDoNotFitStartANewPool) {
 TEST(DataAllocator, ABlockThatExactlyFillsThePoolStaysInIt) {
   DataAllocator a;
   a.allocate(POOL - 1);
-  uint32_t* last = a.allocate(1);
+  uint32_t *last = a.allocate(1);
   EXPECT_EQ(1u, a.getPoolCount());
   EXPECT_EQ(0u, a.getWordsLeft());
   *last = 3;
@@ -142,22 +146,22 @@ TEST(DataAllocator, ABlockThatExactlyFillsThePoolStaysInIt) {
 
 TEST(DataAllocator, ResetKeepsOneEmptyPool) {
   DataAllocator a;
-  uint32_t* p = a.allocate(10);
+  uint32_t *p = a.allocate(10);
   a.allocate(POOL - 15);
-  a.allocate(10);   // a new pool; the rest of 5 words goes on its list
+  a.allocate(10); // a new pool; the rest of 5 words goes on its list
   a.deallocate(p, 10);
   EXPECT_EQ(2u, a.getPoolCount());
   a.reset();
   EXPECT_EQ(1u, a.getPoolCount());
   EXPECT_EQ(POOL, a.getWordsLeft());
-  uint32_t* q = a.allocate(10);   // from the cut, not from a free list
+  uint32_t *q = a.allocate(10); // from the cut, not from a free list
   EXPECT_EQ(POOL - 10, a.getWordsLeft());
   q[9] = 1;
 }
 
 TEST(DataAllocator, PrintStats) {
   DataAllocator a;
-  uint32_t* p = a.allocate(10);
+  uint32_t *p = a.allocate(10);
   a.allocate(5);
   a.deallocate(p, 10);
   std::ostringstream out;
@@ -174,17 +178,17 @@ TEST(DataAllocator, PrintStats) {
 TEST(AllocatorRecord, CallbacksReachTheirAllocator) {
   DataAllocator a;
   base::AllocatorRecord record = {&a, base::dataAllocatorAllocate, base::dataAllocatorFree};
-  uint32_t* p = record.allocateBlock(3, record.context);
-  uint32_t* q = record.allocateBlock(3, record.context);
+  uint32_t *p = record.allocateBlock(3, record.context);
+  uint32_t *q = record.allocateBlock(3, record.context);
   EXPECT_EQ(POOL - 6, a.getWordsLeft());
   record.freeBlock(p, 3, record.context);
   EXPECT_EQ(p, a.allocate(3));
   record.freeBlock(q, 0, record.context);
   EXPECT_TRUE(a.check(q, 3));
 
-  const base::AllocatorRecord& d = base::defaultAllocatorRecord;
+  const base::AllocatorRecord &d = base::defaultAllocatorRecord;
   EXPECT_EQ(nullptr, d.context);
-  uint32_t* r = d.allocateBlock(4, d.context);
+  uint32_t *r = d.allocateBlock(4, d.context);
   r[3] = 1;
   d.freeBlock(r, 4, d.context);
   d.freeBlock(nullptr, 0, d.context);

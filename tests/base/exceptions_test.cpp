@@ -26,11 +26,10 @@ TEST(Exceptions, MessageCutAt255Characters) {
 }
 
 // Every formatting class cuts the same way: a table over the family.
-template <class E>
-class FormattedException : public ::testing::Test {};
-using FormattedClasses = ::testing::Types<Bug, ProtocolError, SystemException,
-                                          InvalidOptionsException, RuntimeError,
-                                          CannotEvaluateExpression>;
+template <class E> class FormattedException : public ::testing::Test {};
+using FormattedClasses =
+    ::testing::Types<Bug, ProtocolError, SystemException, InvalidOptionsException, RuntimeError,
+                     CannotEvaluateExpression>;
 TYPED_TEST_SUITE(FormattedException, FormattedClasses);
 
 TYPED_TEST(FormattedException, FormatsAndCutsAt255) {
@@ -39,7 +38,7 @@ TYPED_TEST(FormattedException, FormatsAndCutsAt255) {
   TypeParam small("%s=%d", "x", 42);
   EXPECT_STREQ("x=42", small.what());
   std::string arg(254, 'd');
-  TypeParam cut("%s%d", arg.c_str(), 57);   // 256 characters, last one cut
+  TypeParam cut("%s%d", arg.c_str(), 57); // 256 characters, last one cut
   EXPECT_EQ(arg + "5", cut.what());
 }
 
@@ -59,20 +58,20 @@ TEST(Exceptions, InputErrorCopiesWithoutFormatting) {
 TEST(Exceptions, CaughtAsStdException) {
   try {
     throw CannotEvaluateExpression("Division by zero");
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     EXPECT_STREQ("Division by zero", e.what());
   }
 }
 
 struct Tracked : base::Object {
-  explicit Tracked(bool* gone) : gone(gone) {}
+  explicit Tracked(bool *gone) : gone(gone) {}
   ~Tracked() override { *gone = true; }
-  bool* gone;
+  bool *gone;
 };
 
 TEST(Object, LastReleaseDestroys) {
   bool gone = false;
-  auto* o = new Tracked(&gone);
+  auto *o = new Tracked(&gone);
   EXPECT_EQ(0, o->count);
   o->count++;
   o->release();
@@ -81,7 +80,7 @@ TEST(Object, LastReleaseDestroys) {
 
 TEST(Object, ReleaseWithTwoHoldersKeepsObject) {
   bool gone = false;
-  auto* o = new Tracked(&gone);
+  auto *o = new Tracked(&gone);
   o->count += 2;
   o->release();
   EXPECT_FALSE(gone);

@@ -8,9 +8,9 @@
 namespace {
 
 struct Node : base::Object {
-  explicit Node(int* destroyed) : destroyed(destroyed) {}
+  explicit Node(int *destroyed) : destroyed(destroyed) {}
   ~Node() override { ++*destroyed; }
-  int* destroyed;
+  int *destroyed;
   base::Handle<Node> child;
 };
 
@@ -20,7 +20,7 @@ struct Derived : Node {
 
 TEST(Handle, CopiesCountAndLastOneDestroys) {
   int destroyed = 0;
-  Node* n = new Node(&destroyed);
+  Node *n = new Node(&destroyed);
   {
     base::Handle<Node> a(n);
     EXPECT_EQ(1, n->count);
@@ -40,7 +40,7 @@ TEST(Handle, CopiesCountAndLastOneDestroys) {
 TEST(Handle, MoveTransfersWithoutCounting) {
   int destroyed = 0;
   base::Handle<Node> a(new Node(&destroyed));
-  Node* n = a.get();
+  Node *n = a.get();
   base::Handle<Node> b = std::move(a);
   EXPECT_FALSE(a);
   EXPECT_EQ(1, n->count);
@@ -55,7 +55,7 @@ TEST(Handle, MoveTransfersWithoutCounting) {
 TEST(Handle, SelfAssignmentKeepsTheObject) {
   int destroyed = 0;
   base::Handle<Node> a(new Node(&destroyed));
-  base::Handle<Node>& alias = a;
+  base::Handle<Node> &alias = a;
   a = alias;
   EXPECT_EQ(1, a->count);
   a = a.get();
@@ -69,14 +69,14 @@ TEST(Handle, AssignmentTakesNewBeforeReleasingOld) {
   int destroyed = 0;
   base::Handle<Node> h(new Node(&destroyed));
   h->child = new Node(&destroyed);
-  Node* child = h->child.get();
+  Node *child = h->child.get();
   h = h->child;
   EXPECT_EQ(1, destroyed);
   EXPECT_EQ(child, h.get());
   EXPECT_EQ(1, child->count);
 
   h->child = new Node(&destroyed);
-  h = h->child.get();   // the same through a raw pointer
+  h = h->child.get(); // the same through a raw pointer
   EXPECT_EQ(2, destroyed);
   EXPECT_EQ(1, h->count);
 }

@@ -15,14 +15,16 @@ const size_t LENGTHS[] = {0, 1, 7, 8, 9, 16, 17, 23};
 TEST(Words, FillAndCopyTouchExactlyNWords) {
   for (size_t n : LENGTHS) {
     std::vector<uint32_t> buf(n + 2, 0xaaaaaaaa);
-    uint32_t* end = base::words_fill(buf.data() + 1, n, 0x12345678);
+    uint32_t *end = base::words_fill(buf.data() + 1, n, 0x12345678);
     EXPECT_EQ(buf.data() + 1 + n, end);
     EXPECT_EQ(0xaaaaaaaau, buf.front());
     EXPECT_EQ(0xaaaaaaaau, buf.back());
-    for (size_t i = 1; i <= n; ++i) EXPECT_EQ(0x12345678u, buf[i]);
+    for (size_t i = 1; i <= n; ++i)
+      EXPECT_EQ(0x12345678u, buf[i]);
 
     std::vector<uint32_t> src(n), dst(n + 2, 0x55555555);
-    for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint32_t>(i * 31 + 1);
+    for (size_t i = 0; i < n; ++i)
+      src[i] = static_cast<uint32_t>(i * 31 + 1);
     base::words_copy(dst.data() + 1, src.data(), n);
     EXPECT_EQ(0x55555555u, dst.front());
     EXPECT_EQ(0x55555555u, dst.back());
@@ -53,7 +55,7 @@ TEST(Words, EqualOnPointers) {
 }
 
 TEST(Bits, IndexTable) {
-  uint32_t bits[2] = {0xb, 0x80000001};   // bits 0, 1, 3, 32, 63
+  uint32_t bits[2] = {0xb, 0x80000001}; // bits 0, 1, 3, 32, 63
   std::vector<uint32_t> table(64, 99);
   EXPECT_EQ(5u, base::bits_to_index_table(bits, 2, table.data()));
   EXPECT_EQ(0u, table[0]);
@@ -80,12 +82,12 @@ TEST(Bits, FoldAboveMovesBitsBelowHighestFirst) {
     uint32_t out[2];
   };
   const Case cases[] = {
-      {{0x0, 0x3}, 33, {0x80000000, 0x1}},   // bit 33 goes to 31, bit 32 stays
+      {{0x0, 0x3}, 33, {0x80000000, 0x1}}, // bit 33 goes to 31, bit 32 stays
       {{0x0000000f, 0xf0}, 36, {0x0000000f, 0xf}},
-      {{0x7fffffff, 0x3}, 32, {0xffffffff, 0x0}},   // only one clear bit below
+      {{0x7fffffff, 0x3}, 32, {0xffffffff, 0x0}}, // only one clear bit below
       {{0x5, 0x0}, 64, {0x5, 0x0}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     uint32_t bits[2] = {c.in[0], c.in[1]};
     base::bits_fold_above(bits, 2, c.k);
     EXPECT_EQ(c.out[0], bits[0]) << c.k;
@@ -98,7 +100,8 @@ TEST(Words, SortAscending) {
   for (size_t n : {0, 1, 2, 3, 10, 100, 257}) {
     std::vector<uint32_t> w(n);
     base::words_random(w.data(), n);
-    for (size_t i = 0; i < n; i += 4) w[i] = 5;   // duplicates
+    for (size_t i = 0; i < n; i += 4)
+      w[i] = 5; // duplicates
     std::vector<uint32_t> expected = w;
     std::sort(expected.begin(), expected.end());
     base::words_sort(w.data(), n);
@@ -119,7 +122,7 @@ TEST(Bits, RandomSetsExactlyTheBitsWanted) {
 }
 
 TEST(Path, LastComponent) {
-  const char* path = "/usr/lib/model.xml//";
+  const char *path = "/usr/lib/model.xml//";
   base::PathComponent c = base::pathLastComponent(path, ".xml");
   EXPECT_EQ("model.xml", std::string(c.begin, c.end));
   EXPECT_TRUE(c.hasSuffix);

@@ -43,19 +43,21 @@ TEST_F(CddHandles, AssigningAHandleItsOwnChildKeepsTheChild) {
   for (int round = 0; round < 10; ++round) {
     std::vector<int32_t> z = box_zone(rng, clocks, 3);
     cdd h(z.data(), clocks);
-    ddNode* root = node_of(h);
+    ddNode *root = node_of(h);
     ddEdge child = pairs_of(root)[1].child ^ flag_of(h);
     ASSERT_FALSE(is_terminal(child));
-    ASSERT_EQ(1u, refs(child));  // held by the root alone
+    ASSERT_EQ(1u, refs(child)); // held by the root alone
     std::vector<char> expected;
-    for (const Point& p : points) expected.push_back(eval(child, p));
-    h = child;  // the old root dies; its child must not
+    for (const Point &p : points)
+      expected.push_back(eval(child, p));
+    h = child; // the old root dies; its child must not
     EXPECT_TRUE(is_dead(root));
     EXPECT_FALSE(is_dead(node_of(child)));
     EXPECT_EQ(1u, refs(child));
     force_collection();
     EXPECT_EQ(1, cdd_check(h));
-    for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(bool(expected[k]), eval(h, points[k]));
+    for (size_t k = 0; k < points.size(); ++k)
+      ASSERT_EQ(bool(expected[k]), eval(h, points[k]));
   }
 }
 
@@ -79,7 +81,7 @@ TEST_F(CddHandles, CollectedResultsLeaveTheApplyCache) {
   // After the collection the cache must not hand out the freed node.
   cdd third = cdd_apply(a, b, cddop_and);
   EXPECT_EQ(1, cdd_check(third));
-  for (const Point& p : grid(clocks, 3))
+  for (const Point &p : grid(clocks, 3))
     ASSERT_EQ(satisfies(p[1], dbm_weak(2)) && satisfies(p[2], dbm_weak(3)), eval(third, p));
 }
 
@@ -115,7 +117,8 @@ TEST_F(CddHandles, RemoveDbmResultInsideTheZoneDiagramSurvives) {
     ASSERT_LT(++steps, 500);
     std::vector<int32_t> zone(size_t(clocks * clocks));
     std::vector<char> expected;
-    for (const Point& p : points) expected.push_back(eval(r, p));
+    for (const Point &p : points)
+      expected.push_back(eval(r, p));
     cdd rest = cdd_remove_dbm(r, zone.data(), clocks);
     force_collection();
     ASSERT_EQ(1, cdd_check(rest));
@@ -138,14 +141,15 @@ TEST_F(CddLifeCycle, InitTwiceReportsMinusFive) {
   EXPECT_TRUE(cdd_is_initialised());
   cdd_done();
   EXPECT_FALSE(cdd_is_initialised());
-  cdd_done();  // nothing when not initialised
+  cdd_done(); // nothing when not initialised
   EXPECT_FALSE(cdd_is_initialised());
 }
 
 TEST_F(CddLifeCycle, RepeatedDoneAndInitGiveTheSameResults) {
   std::mt19937 rng(4);
   std::vector<std::vector<int32_t>> zones;
-  for (int k = 0; k < 8; ++k) zones.push_back(box_zone(rng, 4, 3));
+  for (int k = 0; k < 8; ++k)
+    zones.push_back(box_zone(rng, 4, 3));
   std::vector<Point> points = grid(4, 3);
   std::vector<char> first;
   for (int cycle = 0; cycle < 5; ++cycle) {
@@ -156,13 +160,14 @@ TEST_F(CddLifeCycle, RepeatedDoneAndInitGiveTheSameResults) {
     EXPECT_EQ(6, cdd_level_count());
     {
       cdd r(init_zone(4).data(), 4);
-      for (const auto& z : zones) {
+      for (const auto &z : zones) {
         cdd d(z.data(), 4);
         r = cdd_apply(r, cdd_not(d), cddop_and);
       }
       r = cdd_reduce(r);
       std::vector<char> values;
-      for (const Point& p : points) values.push_back(eval(r, p));
+      for (const Point &p : points)
+        values.push_back(eval(r, p));
       if (cycle == 0)
         first = values;
       else
@@ -180,12 +185,11 @@ TEST_F(CddLifeCycle, LevelsInOrderOfCreation) {
   struct Expected {
     int type, i, j;
   };
-  const Expected table[] = {{0, 1, 0}, {0, 2, 0}, {0, 2, 1}, {1, -1, -1}, {1, -1, -1},
-                            {0, 3, 0}, {0, 3, 1}, {0, 3, 2}, {0, 4, 0}, {0, 4, 1},
-                            {0, 4, 2}, {0, 4, 3}};
+  const Expected table[] = {{0, 1, 0}, {0, 2, 0}, {0, 2, 1}, {1, -1, -1}, {1, -1, -1}, {0, 3, 0},
+                            {0, 3, 1}, {0, 3, 2}, {0, 4, 0}, {0, 4, 1},   {0, 4, 2},   {0, 4, 3}};
   ASSERT_EQ(12, cdd_level_count());
   for (int l = 0; l < 12; ++l) {
-    const LevelInfo* info = cdd_level_info(l);
+    const LevelInfo *info = cdd_level_info(l);
     EXPECT_EQ(table[l].type, info->type) << l;
     EXPECT_EQ(table[l].i, info->clock1) << l;
     EXPECT_EQ(table[l].j, info->clock2) << l;
@@ -209,4 +213,4 @@ TEST(CddVersion, Texts) {
   EXPECT_EQ(2, cdd_version_minor());
 }
 
-}  // namespace
+} // namespace

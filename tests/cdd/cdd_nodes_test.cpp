@@ -16,7 +16,7 @@ protected:
     return cdd_make_node(cdd_diff_level(i, j), pairs, 3);
   }
   static uint32_t refs(ddEdge e) { return ref_of(node_of(e)); }
-  static NodeTable* table(int npairs) { return cdd_state.diffTables[npairs]; }
+  static NodeTable *table(int npairs) { return cdd_state.diffTables[npairs]; }
 };
 
 TEST_F(CddNodes, BooleanNodeWithEqualChildrenIsTheChild) {
@@ -63,7 +63,8 @@ TEST_F(CddNodes, TooManyPairsReportsAndGivesNull) {
   cdd_done();
   start(5);
   std::vector<ddPair> pairs;
-  for (int k = 0; k < 6; ++k) pairs.push_back({k % 2 ? cdd_true() : cdd_false(), dbm_weak(k)});
+  for (int k = 0; k < 6; ++k)
+    pairs.push_back({k % 2 ? cdd_true() : cdd_false(), dbm_weak(k)});
   pairs.back().bound = cdd_INF;
   testing::internal::CaptureStderr();
   EXPECT_EQ(0u, cdd_make_node(cdd_diff_level(1, 0), pairs.data(), 6));
@@ -136,15 +137,17 @@ TEST_F(CddNodes, DereferencingADeadNodeReportsAndChangesNothing) {
 
 TEST_F(CddNodes, CountsSaturateAndStayPermanent) {
   ddEdge e = node3(1, 0, cdd_false(), cdd_true(), cdd_false());
-  for (int k = 0; k < 1100; ++k) cdd_ref(e);
+  for (int k = 0; k < 1100; ++k)
+    cdd_ref(e);
   EXPECT_EQ(kRefMax, refs(e));
-  for (int k = 0; k < 1100; ++k) cdd_deref(e);
+  for (int k = 0; k < 1100; ++k)
+    cdd_deref(e);
   EXPECT_EQ(kRefMax, refs(e));
   EXPECT_FALSE(is_dead(node_of(e)));
 }
 
 TEST_F(CddNodes, ExhaustedPoolWithFewDeadGrowsByABlock) {
-  NodeTable* t = nullptr;
+  NodeTable *t = nullptr;
   std::vector<cdd> held;
   // Fill the first block of the three-pair table with live nodes.
   for (int k = 0; t == nullptr || t->freeNodes > 0; ++k) {
@@ -155,14 +158,15 @@ TEST_F(CddNodes, ExhaustedPoolWithFewDeadGrowsByABlock) {
   int total = t->totalNodes;
   EXPECT_EQ(int((kBlockSize - sizeof(Block)) / size_t(t->nodeSize)), total);
   // A few dead (less than a fifth): the next node comes from a new block.
-  for (int k = 0; k < total / 10; ++k) held[size_t(k)] = cdd_false();
+  for (int k = 0; k < total / 10; ++k)
+    held[size_t(k)] = cdd_false();
   int collections = t->collections;
   held.push_back(node3(2, 0, cdd_false(), cdd_true(), cdd_false()));
   EXPECT_EQ(2, t->blocks);
   EXPECT_EQ(2 * total, t->totalNodes);
   EXPECT_EQ(collections, t->collections);
   // Blocks lie on 64 KB boundaries and name their table.
-  for (Block* b = t->blockList; b; b = b->prev) {
+  for (Block *b = t->blockList; b; b = b->prev) {
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % kBlockSize);
     EXPECT_EQ(t, b->table);
   }
@@ -170,20 +174,21 @@ TEST_F(CddNodes, ExhaustedPoolWithFewDeadGrowsByABlock) {
 
 TEST_F(CddNodes, ExhaustedPoolWithManyDeadCollects) {
   int gcCalls = 0;
-  static int* counter;
+  static int *counter;
   counter = &gcCalls;
-  cdd_set_gc_report([](const cdd_gc_stat* s) {
+  cdd_set_gc_report([](const cdd_gc_stat *s) {
     ++*counter;
     EXPECT_GT(s->freenodes, 0);
   });
-  NodeTable* t = nullptr;
+  NodeTable *t = nullptr;
   std::vector<cdd> held;
   for (int k = 0; t == nullptr || t->freeNodes > 0; ++k) {
     held.push_back(node3(1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
     t = table(3);
   }
   int total = t->totalNodes;
-  for (int k = 0; k < total / 2; ++k) held[size_t(k)] = cdd_false();
+  for (int k = 0; k < total / 2; ++k)
+    held[size_t(k)] = cdd_false();
   EXPECT_EQ(total / 2, t->deadNodes);
   held.push_back(node3(2, 0, cdd_false(), cdd_true(), cdd_false()));
   EXPECT_EQ(1, t->blocks);
@@ -196,12 +201,12 @@ TEST_F(CddNodes, ExhaustedPoolWithManyDeadCollects) {
 TEST_F(CddNodes, RehashKeepsEveryNodeFindable) {
   static std::vector<cdd_rehash_stat> seen;
   seen.clear();
-  cdd_set_rehash_report([](const cdd_rehash_stat* s) { seen.push_back(*s); });
+  cdd_set_rehash_report([](const cdd_rehash_stat *s) { seen.push_back(*s); });
   int level = cdd_diff_level(1, 0);
   std::vector<cdd> held;
   for (int k = 0; k < 1025; ++k)
     held.push_back(node3(1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
-  Subtable* s = table(3)->subtables[level];
+  Subtable *s = table(3)->subtables[level];
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ(level, seen[0].level);
   EXPECT_EQ(512, seen[0].buckets);
@@ -213,7 +218,8 @@ TEST_F(CddNodes, RehashKeepsEveryNodeFindable) {
   // Every chain still in descending key order (the nodes differ in their
   // first bound only), every node found again.
   for (int b = 0; b < s->buckets; ++b)
-    for (ddNode* n = s->bucket[b]; n != table(3)->sentinel && n->next != table(3)->sentinel; n = n->next)
+    for (ddNode *n = s->bucket[b]; n != table(3)->sentinel && n->next != table(3)->sentinel;
+         n = n->next)
       EXPECT_GT(uint32_t(pairs_of(n)[0].bound), uint32_t(pairs_of(n->next)[0].bound));
   int live = table(3)->liveNodes;
   for (int k = 0; k < 1025; ++k)
@@ -225,7 +231,7 @@ TEST_F(CddNodes, RehashKeepsEveryNodeFindable) {
 TEST_F(CddNodes, RehashWithoutItsHookCallsNoHook) {
   static int calls;
   calls = 0;
-  cdd_set_gc_report([](const cdd_gc_stat*) { ++calls; });
+  cdd_set_gc_report([](const cdd_gc_stat *) { ++calls; });
   std::vector<cdd> held;
   for (int k = 0; k < 1100; ++k)
     held.push_back(node3(1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
@@ -241,7 +247,8 @@ TEST_F(CddNodes, DefaultReportsWriteToStandardError) {
   {
     std::vector<cdd> held;
     for (int k = 0; k < 1025; ++k)
-      held.push_back(node3(1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
+      held.push_back(
+          node3(1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
   }
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(0u, err.find("Rehash #1: level 0 / 512 buckets / 1025 keys / 2048 max / "));
@@ -257,7 +264,8 @@ TEST_F(CddNodes, ExplicitCollectionOfAFullPool) {
   {
     std::vector<cdd> held;
     for (int k = 0; k < perBlock; ++k)
-      held.push_back(node3(k % 3 + 1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
+      held.push_back(
+          node3(k % 3 + 1, 0, cdd_false(), cdd_true(), cdd_false(), dbm_weak(k), dbm_weak(k + 1)));
     EXPECT_EQ(0, table(3)->freeNodes);
   }
   EXPECT_EQ(perBlock, table(3)->deadNodes);
@@ -273,7 +281,7 @@ TEST_F(CddNodes, ExplicitCollectionOfAFullPool) {
   EXPECT_EQ(perBlock, table(3)->freeNodes);
   EXPECT_EQ(0, table(3)->deadNodes);
   for (int l = 0; l < cdd_level_count(); ++l)
-    if (Subtable* sub = table(3)->subtables[l]) {
+    if (Subtable *sub = table(3)->subtables[l]) {
       EXPECT_EQ(0, sub->entries);
     }
   // Nothing left to collect: a second explicit collection does nothing.
@@ -283,7 +291,7 @@ TEST_F(CddNodes, ExplicitCollectionOfAFullPool) {
 
 TEST_F(CddNodes, DeepDereferenceOutgrowsTheWorkStack) {
   cdd_done();
-  start(64, 2);  // a work stack of two entries to begin with
+  start(64, 2); // a work stack of two entries to begin with
   std::mt19937 rng(1);
   {
     cdd r(init_zone(clocks).data(), clocks);
@@ -299,4 +307,4 @@ TEST_F(CddNodes, DeepDereferenceOutgrowsTheWorkStack) {
   EXPECT_EQ(0, live_difference_nodes());
 }
 
-}  // namespace
+} // namespace

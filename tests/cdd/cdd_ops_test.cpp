@@ -11,14 +11,17 @@ namespace {
 class CddOps : public CddFixture {};
 
 // 1 when some node reachable from e lies on a marked level.
-bool mentions(ddEdge e, const std::vector<int>& marks) {
-  if (is_terminal(e)) return false;
-  ddNode* n = node_of(e);
-  if (marks[level_of(n)]) return true;
+bool mentions(ddEdge e, const std::vector<int> &marks) {
+  if (is_terminal(e))
+    return false;
+  ddNode *n = node_of(e);
+  if (marks[level_of(n)])
+    return true;
   if (cdd_level_info(int(level_of(n)))->type == cdd_LEVEL_BOOLEAN)
     return mentions(bool_payload(n)->low, marks) || mentions(bool_payload(n)->high, marks);
   for (int k = 0; k < npairs_of(n); ++k)
-    if (mentions(pairs_of(n)[k].child, marks)) return true;
+    if (mentions(pairs_of(n)[k].child, marks))
+      return true;
   return false;
 }
 
@@ -32,22 +35,22 @@ TEST_F(CddOps, IntervalsAgreeWithThePoints) {
     int32_t lower, upper;
   };
   const Case cases[] = {
-      {1, 0, dbm_weak(1), dbm_weak(3)},         // 1 < x1 <= 3
-      {1, 0, dbm_strict(1), dbm_strict(3)},     // 1 <= x1 < 3
-      {0, 1, dbm_weak(-3), dbm_weak(-1)},       // -3 < -x1 <= -1
-      {2, 1, cdd_MINUS_INF, dbm_strict(0)},     // x2 < x1
-      {1, 2, dbm_LE_ZERO, cdd_INF},             // x1 > x2
-      {1, 3, dbm_weak(-1), dbm_weak(1)},        // -1 < x1 - x3 <= 1
-      {3, 2, dbm_weak(2), dbm_weak(2)},         // empty
-      {3, 2, dbm_weak(2), dbm_strict(2)},       // empty
-      {2, 2, dbm_strict(0), dbm_LE_ZERO},       // 0 in (<0, <=0]: true
-      {2, 2, dbm_LE_ZERO, dbm_weak(3)},         // 0 not above (<=, 0): false
-      {1, 0, cdd_MINUS_INF, cdd_INF},           // everything
+      {1, 0, dbm_weak(1), dbm_weak(3)},     // 1 < x1 <= 3
+      {1, 0, dbm_strict(1), dbm_strict(3)}, // 1 <= x1 < 3
+      {0, 1, dbm_weak(-3), dbm_weak(-1)},   // -3 < -x1 <= -1
+      {2, 1, cdd_MINUS_INF, dbm_strict(0)}, // x2 < x1
+      {1, 2, dbm_LE_ZERO, cdd_INF},         // x1 > x2
+      {1, 3, dbm_weak(-1), dbm_weak(1)},    // -1 < x1 - x3 <= 1
+      {3, 2, dbm_weak(2), dbm_weak(2)},     // empty
+      {3, 2, dbm_weak(2), dbm_strict(2)},   // empty
+      {2, 2, dbm_strict(0), dbm_LE_ZERO},   // 0 in (<0, <=0]: true
+      {2, 2, dbm_LE_ZERO, dbm_weak(3)},     // 0 not above (<=, 0): false
+      {1, 0, cdd_MINUS_INF, cdd_INF},       // everything
   };
   std::vector<Point> points = grid(clocks, 4);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     cdd iv = cdd_interval(c.i, c.j, c.lower, c.upper);
-    for (const Point& p : points) {
+    for (const Point &p : points) {
       int d = p[size_t(c.i)] - p[size_t(c.j)];
       bool expected = satisfies(d, c.upper) && (c.lower == cdd_MINUS_INF || !satisfies(d, c.lower));
       ASSERT_EQ(expected, eval(iv, p)) << c.i << "," << c.j << " " << c.lower << " " << c.upper;
@@ -69,22 +72,23 @@ TEST_F(CddOps, BooleanLevelsIteAndEquiv) {
   cdd x = cdd_bddvar(v), y = cdd_bddvar(v + 1);
   cdd g = cdd_upper(1, 0, dbm_weak(1));
   cdd h = cdd_upper(0, 2, dbm_weak(-2));
-  cdd f = cdd_apply(x, cdd_not(y), cddop_xor);  // x == y
+  cdd f = cdd_apply(x, cdd_not(y), cddop_xor); // x == y
   cdd r = cdd_ite(f, g, h);
   std::vector<int> bools(size_t(cdd_level_count()), 0);
   for (int bx = 0; bx < 2; ++bx)
     for (int by = 0; by < 2; ++by) {
       bools[size_t(v)] = bx;
       bools[size_t(v + 1)] = by;
-      for (const Point& p : points)
+      for (const Point &p : points)
         ASSERT_EQ(bx == by ? eval(g, p) : eval(h, p), eval(r, p, &bools));
     }
   EXPECT_EQ(1, cdd_equiv(r, cdd_ite(cdd_not(f), h, g)));
   EXPECT_EQ(0, cdd_equiv(r, g));
   // Sets that are equal but built differently: an infeasible conjunction
   // next to FALSE.
-  cdd infeasible = cdd_apply(cdd_apply(cdd_upper(3, 2, dbm_weak(-3)), cdd_upper(2, 0, dbm_weak(1)), cddop_and),
-                             cdd_upper(0, 3, dbm_LE_ZERO), cddop_and);
+  cdd infeasible =
+      cdd_apply(cdd_apply(cdd_upper(3, 2, dbm_weak(-3)), cdd_upper(2, 0, dbm_weak(1)), cddop_and),
+                cdd_upper(0, 3, dbm_LE_ZERO), cddop_and);
   EXPECT_NE(cdd_false(), infeasible.edge());
   EXPECT_EQ(1, cdd_equiv(infeasible, cdd_false()));
   EXPECT_EQ(cdd_ERR_NULL, cdd_equiv(0, infeasible));
@@ -110,7 +114,8 @@ TEST_F(CddOps, ExistsOverClocksIsTheProjection) {
       // Quantified clock: any value in the quarter grid from 0 to beyond
       // every other clock plus every constant.
       Point p4(p.size());
-      for (size_t c = 0; c < p.size(); ++c) p4[c] = 2 * p[c];
+      for (size_t c = 0; c < p.size(); ++c)
+        p4[c] = 2 * p[c];
       bool expected = false;
       for (int v = 0; v <= 4 * (2 * max + 3) && !expected; ++v) {
         p4[size_t(k)] = v;
@@ -141,7 +146,7 @@ TEST_F(CddOps, ExistsOverBooleanLevels) {
   EXPECT_EQ(cdd_ite(y, disjunction(g, h), h), q.edge());
   marks[size_t(v + 1)] = 1;
   EXPECT_EQ(disjunction(g, h).edge(), cdd_exists(a, marks.data(), nullptr));
-  EXPECT_EQ(0, cdd_state.stackTop);  // every pair list it built was popped
+  EXPECT_EQ(0, cdd_state.stackTop); // every pair list it built was popped
 }
 
 TEST_F(CddOps, RenameSwapsClocksAndLevels) {
@@ -162,7 +167,8 @@ TEST_F(CddOps, RenameSwapsClocksAndLevels) {
   }
   int v = cdd_add_bddvars(2);
   std::vector<int> levelMap(static_cast<size_t>(cdd_level_count()));
-  for (int l = 0; l < cdd_level_count(); ++l) levelMap[size_t(l)] = l;
+  for (int l = 0; l < cdd_level_count(); ++l)
+    levelMap[size_t(l)] = l;
   levelMap[size_t(v)] = v + 1;
   cdd b = cdd_apply(cdd_bddvar(v), cdd_upper(1, 0, dbm_weak(2)), cddop_and);
   cdd expected = cdd_apply(cdd_bddvar(v + 1), cdd_upper(1, 0, dbm_weak(2)), cddop_and);
@@ -172,8 +178,9 @@ TEST_F(CddOps, RenameSwapsClocksAndLevels) {
 TEST_F(CddOps, MergeIntervalsJoinsEquivalentChildren) {
   // An infeasible conjunction below x1 <= 1, FALSE above: both intervals
   // hold nothing.
-  cdd infeasible = cdd_apply(cdd_apply(cdd_upper(3, 2, dbm_weak(-3)), cdd_upper(2, 0, dbm_weak(1)), cddop_and),
-                             cdd_upper(0, 3, dbm_LE_ZERO), cddop_and);
+  cdd infeasible =
+      cdd_apply(cdd_apply(cdd_upper(3, 2, dbm_weak(-3)), cdd_upper(2, 0, dbm_weak(1)), cddop_and),
+                cdd_upper(0, 3, dbm_LE_ZERO), cddop_and);
   ddPair pairs[2] = {{infeasible, dbm_weak(1)}, {cdd_false(), cdd_INF}};
   cdd a = cdd_make_node(cdd_diff_level(1, 0), pairs, 2);
   cdd m = cdd_merge_intervals(a);
@@ -207,10 +214,11 @@ TEST_F(CddOps, NodeAndEdgeCounts) {
 TEST_F(CddOps, CheckFindsADeadChild) {
   cdd two = cdd_apply(cdd_upper(1, 0, dbm_weak(1)), cdd_upper(2, 0, dbm_weak(1)), cddop_and);
   EXPECT_EQ(1, cdd_check(two));
-  ddNode* root = node_of(two);
-  ddNode* child = nullptr;
+  ddNode *root = node_of(two);
+  ddNode *child = nullptr;
   for (int k = 0; k < npairs_of(root); ++k)
-    if (!is_terminal(pairs_of(root)[k].child)) child = node_of(pairs_of(root)[k].child);
+    if (!is_terminal(pairs_of(root)[k].child))
+      child = node_of(pairs_of(root)[k].child);
   ASSERT_NE(nullptr, child);
   child->info |= kDeadMark;
   testing::internal::CaptureStderr();
@@ -228,4 +236,4 @@ TEST_F(CddOps, ApplyReduce) {
   EXPECT_EQ(1, cdd_equiv(c, cdd_apply(a, cdd_upper(1, 0, dbm_weak(1)), cddop_and)));
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@ namespace {
 
 struct Slot {
   cdd h;
-  std::vector<char> values;  // expected value at every point
+  std::vector<char> values; // expected value at every point
 };
 
 class CddStress : public CddFixture {};
@@ -21,7 +21,8 @@ TEST_F(CddStress, TinyPoolsRandomOperations) {
   inOperation = false;
   collectionsInside = 0;
   cdd_set_pre_gc_hook([] {
-    if (inOperation) ++collectionsInside;
+    if (inOperation)
+      ++collectionsInside;
   });
 
   std::mt19937 rng(12345);
@@ -36,77 +37,83 @@ TEST_F(CddStress, TinyPoolsRandomOperations) {
             << "step " << step << " slot " << s << " point " << k;
     }
   };
-  for (Slot& s : slots) {
+  for (Slot &s : slots) {
     std::vector<int32_t> z = random_zone(rng, clocks, max);
     s.h = cdd_from_dbm(z.data(), clocks);
-    for (const Point& p : points) s.values.push_back(in_zone(z, clocks, p));
+    for (const Point &p : points)
+      s.values.push_back(in_zone(z, clocks, p));
   }
   expect_all(-1);
 
   for (int step = 0; step < 2000; ++step) {
     size_t i = rng() % slots.size(), j = rng() % slots.size(), k = rng() % slots.size();
-    Slot& dst = slots[i];
+    Slot &dst = slots[i];
     std::vector<char> values(points.size());
     switch (rng() % 7) {
-      case 0: {  // difference
-        for (size_t q = 0; q < points.size(); ++q) values[q] = slots[j].values[q] && !slots[k].values[q];
-        inOperation = true;
-        dst.h = cdd_apply(slots[j].h, cdd_not(slots[k].h), cddop_and);
-        inOperation = false;
-        break;
-      }
-      case 1: {  // exclusive or
-        for (size_t q = 0; q < points.size(); ++q) values[q] = slots[j].values[q] != slots[k].values[q];
-        inOperation = true;
-        dst.h = cdd_apply(slots[j].h, slots[k].h, cddop_xor);
-        inOperation = false;
-        break;
-      }
-      case 2: {  // reduction in place
-        values = slots[j].values;
-        inOperation = true;
-        dst.h = cdd_reduce(slots[j].h);
-        inOperation = false;
-        break;
-      }
-      case 3: {  // a child of the handle's own root, held by nothing else
-        ddEdge e = dst.h;
-        if (is_terminal(e)) continue;
-        ddNode* n = node_of(e);
-        ddEdge child = pairs_of(n)[rng() % uint32_t(npairs_of(n))].child ^ flag_of(e);
-        for (size_t q = 0; q < points.size(); ++q) values[q] = eval(child, points[q]);
-        dst.h = child;
-        break;
-      }
-      case 4: {  // copy
-        values = slots[j].values;
-        dst.h = slots[j].h;
-        break;
-      }
-      case 5: {  // union with a new zone
-        std::vector<int32_t> z = random_zone(rng, clocks, max);
-        for (size_t q = 0; q < points.size(); ++q)
-          values[q] = slots[j].values[q] || in_zone(z, clocks, points[q]);
-        inOperation = true;
-        cdd zone(z.data(), clocks);
-        dst.h = cdd_not(cdd_apply(cdd_not(slots[j].h), cdd_not(zone), cddop_and));
-        inOperation = false;
-        break;
-      }
-      case 6: {  // take one zone out of a reduced set inside x >= 0
-        inOperation = true;
-        cdd nonneg(init_zone(clocks).data(), clocks);
-        cdd r = cdd_reduce(cdd_apply(slots[j].h, nonneg, cddop_and));
-        inOperation = false;
-        if (r == cdd_false()) continue;
-        std::vector<int32_t> z(size_t(clocks * clocks));
-        inOperation = true;
-        dst.h = cdd_remove_dbm(r, z.data(), clocks);
-        inOperation = false;
-        for (size_t q = 0; q < points.size(); ++q)
-          values[q] = slots[j].values[q] && !in_zone(z, clocks, points[q]);
-        break;
-      }
+    case 0: { // difference
+      for (size_t q = 0; q < points.size(); ++q)
+        values[q] = slots[j].values[q] && !slots[k].values[q];
+      inOperation = true;
+      dst.h = cdd_apply(slots[j].h, cdd_not(slots[k].h), cddop_and);
+      inOperation = false;
+      break;
+    }
+    case 1: { // exclusive or
+      for (size_t q = 0; q < points.size(); ++q)
+        values[q] = slots[j].values[q] != slots[k].values[q];
+      inOperation = true;
+      dst.h = cdd_apply(slots[j].h, slots[k].h, cddop_xor);
+      inOperation = false;
+      break;
+    }
+    case 2: { // reduction in place
+      values = slots[j].values;
+      inOperation = true;
+      dst.h = cdd_reduce(slots[j].h);
+      inOperation = false;
+      break;
+    }
+    case 3: { // a child of the handle's own root, held by nothing else
+      ddEdge e = dst.h;
+      if (is_terminal(e))
+        continue;
+      ddNode *n = node_of(e);
+      ddEdge child = pairs_of(n)[rng() % uint32_t(npairs_of(n))].child ^ flag_of(e);
+      for (size_t q = 0; q < points.size(); ++q)
+        values[q] = eval(child, points[q]);
+      dst.h = child;
+      break;
+    }
+    case 4: { // copy
+      values = slots[j].values;
+      dst.h = slots[j].h;
+      break;
+    }
+    case 5: { // union with a new zone
+      std::vector<int32_t> z = random_zone(rng, clocks, max);
+      for (size_t q = 0; q < points.size(); ++q)
+        values[q] = slots[j].values[q] || in_zone(z, clocks, points[q]);
+      inOperation = true;
+      cdd zone(z.data(), clocks);
+      dst.h = cdd_not(cdd_apply(cdd_not(slots[j].h), cdd_not(zone), cddop_and));
+      inOperation = false;
+      break;
+    }
+    case 6: { // take one zone out of a reduced set inside x >= 0
+      inOperation = true;
+      cdd nonneg(init_zone(clocks).data(), clocks);
+      cdd r = cdd_reduce(cdd_apply(slots[j].h, nonneg, cddop_and));
+      inOperation = false;
+      if (r == cdd_false())
+        continue;
+      std::vector<int32_t> z(size_t(clocks * clocks));
+      inOperation = true;
+      dst.h = cdd_remove_dbm(r, z.data(), clocks);
+      inOperation = false;
+      for (size_t q = 0; q < points.size(); ++q)
+        values[q] = slots[j].values[q] && !in_zone(z, clocks, points[q]);
+      break;
+    }
     }
     dst.values = values;
     expect_all(step);
@@ -115,4 +122,4 @@ TEST_F(CddStress, TinyPoolsRandomOperations) {
   EXPECT_GT(collectionsInside, 50) << cdd_state.gcCount;
 }
 
-}  // namespace
+} // namespace

@@ -21,15 +21,13 @@ Zone initZone(uint32_t dim) {
 // Builds a closed zone from constraints on an initial zone.
 Zone makeZone(uint32_t dim, std::initializer_list<ClockConstraint> cs) {
   Zone z = initZone(dim);
-  for (const ClockConstraint& c : cs)
+  for (const ClockConstraint &c : cs)
     EXPECT_EQ(1, dbm_constrain_one(z.data(), dim, c.i, c.j, c.raw));
   EXPECT_TRUE(dbm_is_closed(z.data(), dim));
   return z;
 }
 
-int32_t at(const Zone& z, uint32_t dim, uint32_t i, uint32_t j) {
-  return z[i * dim + j];
-}
+int32_t at(const Zone &z, uint32_t dim, uint32_t i, uint32_t j) { return z[i * dim + j]; }
 
 // ---------------------------------------------------------------------------
 // Raw bounds
@@ -46,7 +44,7 @@ TEST(DbmRawBound, EncodingAndOrder) {
   EXPECT_EQ(1, dbm_raw_is_weak(dbm_weak(-3)));
   EXPECT_EQ(1, dbm_raw_is_strict(dbm_strict(-3)));
   EXPECT_EQ(0x3fffffff, dbm_raw_to_bound(dbm_INFINITY));
-  EXPECT_LT(dbm_strict(4), dbm_weak(4));  // (<, c) is tighter than (<=, c)
+  EXPECT_LT(dbm_strict(4), dbm_weak(4)); // (<, c) is tighter than (<=, c)
   EXPECT_LT(dbm_weak(3), dbm_strict(4));
 }
 
@@ -72,7 +70,7 @@ TEST(DbmRawBound, Addition) {
       {dbm_weak(0x3ffffff0), dbm_weak(0x3ffffff0), INF},
       {dbm_weak(-0x3ffffff0), dbm_weak(-0x3ffffff0), dbm_RAW_MIN},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(c.sum, dbm_add_raw(c.a, c.b)) << c.a << " + " << c.b;
     if (c.a != INF && c.b != INF) {
       EXPECT_EQ(c.sum, dbm_add_finite(c.a, c.b));
@@ -86,7 +84,7 @@ TEST(DbmRawBound, NegationIsTheComplement) {
   EXPECT_EQ(dbm_weak(-3), dbm_raw_negate(dbm_strict(3)));
   // A pair r, r' is satisfiable exactly when r + r' > 1.
   EXPECT_GT(dbm_weak(3) + dbm_weak(-3), 1);   // x - y = 3
-  EXPECT_LE(dbm_strict(3) + dbm_weak(-3), 1);  // x - y < 3 and >= 3
+  EXPECT_LE(dbm_strict(3) + dbm_weak(-3), 1); // x - y < 3 and >= 3
 }
 
 // ---------------------------------------------------------------------------
@@ -132,9 +130,9 @@ TEST(DbmClose, ClosesAndDetectsEmptiness) {
 
 TEST(DbmClose, ThroughOneClockAndTouchedClocks) {
   Zone z = initZone(4);
-  z[1 * 4 + 0] = dbm_weak(3);  // x1 <= 3
-  z[2 * 4 + 1] = dbm_weak(1);  // x2 - x1 <= 1
-  z[3 * 4 + 2] = dbm_weak(1);  // x3 - x2 <= 1
+  z[1 * 4 + 0] = dbm_weak(3); // x1 <= 3
+  z[2 * 4 + 1] = dbm_weak(1); // x2 - x1 <= 1
+  z[3 * 4 + 2] = dbm_weak(1); // x3 - x2 <= 1
   Zone full = z;
   ASSERT_EQ(1, dbm_close(full.data(), 4));
 
@@ -179,7 +177,7 @@ TEST(DbmPredicates, DiagonalValidityAndClosure) {
   EXPECT_FALSE(dbm_diagonal_ok(badDiagonal.data(), 3));
 
   Zone negativeClock = initZone(2);
-  negativeClock[1] = dbm_weak(2);  // x1 >= -2
+  negativeClock[1] = dbm_weak(2); // x1 >= -2
   EXPECT_TRUE(dbm_is_closed(negativeClock.data(), 2));
   EXPECT_FALSE(dbm_is_valid(negativeClock.data(), 2));
 
@@ -216,8 +214,7 @@ TEST(DbmConstrain, EmptinessMarks) {
   // (x1 < x2 < x3 <= x1 + 1 with integer steps): emptiness shows only on a
   // diagonal entry, [0][0] stays.
   Zone cyc = initZone(4);
-  const ClockConstraint cs[] = {
-      {1, 2, dbm_weak(-1)}, {2, 3, dbm_weak(-1)}, {3, 1, dbm_weak(1)}};
+  const ClockConstraint cs[] = {{1, 2, dbm_weak(-1)}, {2, 3, dbm_weak(-1)}, {3, 1, dbm_weak(1)}};
   EXPECT_EQ(0, dbm_constrain_n(cyc.data(), 4, cs, 3));
   EXPECT_EQ(dbm_LE_ZERO, cyc[0]);
   EXPECT_TRUE(dbm_is_empty(cyc.data(), 4));
@@ -236,11 +233,10 @@ TEST(DbmConstrain, EmptinessMarks) {
 
 TEST(DbmConstrain, OneAndManyAgree) {
   Zone z = makeZone(4, {{1, 0, dbm_weak(8)}, {0, 2, dbm_weak(-1)}});
-  const ClockConstraint cs[] = {
-      {2, 1, dbm_strict(2)}, {3, 0, dbm_weak(6)}, {1, 3, dbm_weak(-1)}};
+  const ClockConstraint cs[] = {{2, 1, dbm_strict(2)}, {3, 0, dbm_weak(6)}, {1, 3, dbm_weak(-1)}};
   Zone many = z, one = z;
   ASSERT_EQ(1, dbm_constrain_n(many.data(), 4, cs, 3));
-  for (const ClockConstraint& c : cs)
+  for (const ClockConstraint &c : cs)
     ASSERT_EQ(1, dbm_constrain_one(one.data(), 4, c.i, c.j, c.raw));
   EXPECT_EQ(one, many);
   // x3 <= 6 and x1 <= x3 - 1 give x1 <= 5.
@@ -263,8 +259,8 @@ TEST(DbmConstrain, TouchedVariantMarksClocksWithoutClosing) {
   uint32_t bits[1] = {0};
   EXPECT_EQ(1, dbm_constrain_one_touched(z.data(), 4, 2, 0, dbm_weak(3), bits));
   EXPECT_EQ(1, dbm_constrain_one_touched(z.data(), 4, 3, 2, dbm_weak(1), bits));
-  EXPECT_EQ(0xdu, bits[0]);  // clocks 0, 2, 3
-  EXPECT_EQ(INF, at(z, 4, 3, 0));  // not closed yet
+  EXPECT_EQ(0xdu, bits[0]);       // clocks 0, 2, 3
+  EXPECT_EQ(INF, at(z, 4, 3, 0)); // not closed yet
   // Not tighter: 1, no bit.
   EXPECT_EQ(1, dbm_constrain_one_touched(z.data(), 4, 1, 0, INF, bits));
   EXPECT_EQ(0xdu, bits[0]);
@@ -283,10 +279,9 @@ TEST(DbmConstrainToValue, Cases) {
   // 2 <= x1 < 6, x2 free.
   const Zone base = makeZone(3, {{0, 1, dbm_weak(-2)}, {1, 0, dbm_strict(6)}});
   const Case cases[] = {{1, 0}, {2, 1}, {4, 1}, {5, 1}, {6, 0}, {9, 0}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Zone z = base;
-    EXPECT_EQ(c.result, dbm_constrain_to_value(z.data(), 3, 1, c.value))
-        << "value " << c.value;
+    EXPECT_EQ(c.result, dbm_constrain_to_value(z.data(), 3, 1, c.value)) << "value " << c.value;
     if (c.result) {
       EXPECT_EQ(dbm_weak(c.value), at(z, 3, 1, 0));
       EXPECT_EQ(dbm_weak(-c.value), at(z, 3, 0, 1));
@@ -339,8 +334,8 @@ TEST(DbmIntersect, ClosesAndMarks) {
 }
 
 TEST(DbmIntersect, WeakIntersectionWeakensBothSides) {
-  const Zone a = makeZone(2, {{1, 0, dbm_strict(3)}});   // x1 < 3
-  const Zone b = makeZone(2, {{0, 1, dbm_strict(-3)}});  // x1 > 3
+  const Zone a = makeZone(2, {{1, 0, dbm_strict(3)}});  // x1 < 3
+  const Zone b = makeZone(2, {{0, 1, dbm_strict(-3)}}); // x1 > 3
   Zone out(4);
   EXPECT_EQ(1, dbm_weak_intersection(out.data(), a.data(), b.data(), 2));
   EXPECT_EQ(dbm_weak(3), out[2]);
@@ -377,15 +372,14 @@ TEST(DbmHaveIntersection, PairwiseTestMayOverApproximate) {
 // ---------------------------------------------------------------------------
 
 TEST(DbmDelay, RemovesUpperBounds) {
-  Zone z = makeZone(3, {{1, 0, dbm_weak(4)}, {2, 0, dbm_weak(2)},
-                        {0, 1, dbm_weak(-1)}});
+  Zone z = makeZone(3, {{1, 0, dbm_weak(4)}, {2, 0, dbm_weak(2)}, {0, 1, dbm_weak(-1)}});
   EXPECT_FALSE(dbm_is_unbounded(z.data(), 3));
   Zone before = z;
   dbm_delay(z.data(), 3);
   EXPECT_TRUE(dbm_is_unbounded(z.data(), 3));
   EXPECT_TRUE(dbm_is_closed(z.data(), 3));
   EXPECT_EQ(INF, at(z, 3, 1, 0));
-  EXPECT_EQ(at(before, 3, 1, 2), at(z, 3, 1, 2));  // differences stay
+  EXPECT_EQ(at(before, 3, 1, 2), at(z, 3, 1, 2)); // differences stay
   EXPECT_EQ(at(before, 3, 0, 1), at(z, 3, 0, 1));
   Zone single = {dbm_LE_ZERO};
   EXPECT_TRUE(dbm_is_unbounded(single.data(), 1));
@@ -420,23 +414,23 @@ TEST(DbmPast, LowersPositiveLowerBounds) {
 
 TEST(DbmAssign, ResetToZeroAndToValue) {
   // 1 <= x1 <= 4, x2 <= 6, x2 - x1 >= 1.
-  const Zone base = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)},
-                                 {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
+  const Zone base = makeZone(
+      3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)}, {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
   Zone z = base;
   dbm_assign_clock(z.data(), 3, 1, 0);
   EXPECT_EQ(dbm_LE_ZERO, at(z, 3, 1, 0));
   EXPECT_EQ(dbm_LE_ZERO, at(z, 3, 0, 1));
   EXPECT_EQ(dbm_LE_ZERO, at(z, 3, 1, 1));
-  EXPECT_EQ(at(base, 3, 2, 0), at(z, 3, 2, 1));  // x2 - x1 = upper of x2
-  EXPECT_EQ(at(base, 3, 0, 2), at(z, 3, 1, 2));  // x1 - x2 = -lower of x2
+  EXPECT_EQ(at(base, 3, 2, 0), at(z, 3, 2, 1)); // x2 - x1 = upper of x2
+  EXPECT_EQ(at(base, 3, 0, 2), at(z, 3, 1, 2)); // x1 - x2 = -lower of x2
   EXPECT_TRUE(dbm_is_closed(z.data(), 3));
 
   Zone v = base;
   dbm_assign_clock(v.data(), 3, 2, 3);
   EXPECT_EQ(dbm_weak(3), at(v, 3, 2, 0));
   EXPECT_EQ(dbm_weak(-3), at(v, 3, 0, 2));
-  EXPECT_EQ(dbm_weak(2), at(v, 3, 2, 1));   // 3 - x1 <= 3 - 1
-  EXPECT_EQ(dbm_weak(1), at(v, 3, 1, 2));   // x1 - 3 <= 4 - 3
+  EXPECT_EQ(dbm_weak(2), at(v, 3, 2, 1)); // 3 - x1 <= 3 - 1
+  EXPECT_EQ(dbm_weak(1), at(v, 3, 1, 2)); // x1 - 3 <= 4 - 3
   EXPECT_TRUE(dbm_is_closed(v.data(), 3));
 
   // A clock with no upper bound keeps its difference with the reset clock
@@ -447,8 +441,8 @@ TEST(DbmAssign, ResetToZeroAndToValue) {
 }
 
 TEST(DbmFree, FreeClockAndItsParts) {
-  const Zone base = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)},
-                                 {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
+  const Zone base = makeZone(
+      3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)}, {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
   Zone z = base;
   dbm_free_clock(z.data(), 3, 1);
   EXPECT_EQ(INF, at(z, 3, 1, 0));
@@ -467,7 +461,8 @@ TEST(DbmFree, FreeClockAndItsParts) {
   dbm_free_all_up(up.data(), 3);
   EXPECT_TRUE(dbm_is_free_all_up(up.data(), 3));
   EXPECT_FALSE(dbm_is_free_all_up(base.data(), 3));
-  for (uint32_t j = 0; j < 3; ++j) EXPECT_EQ(base[j], up[j]);  // row 0 stays
+  for (uint32_t j = 0; j < 3; ++j)
+    EXPECT_EQ(base[j], up[j]); // row 0 stays
 
   Zone down = base;
   EXPECT_NE(0u, dbm_check_free_all_down(down.data(), 3));
@@ -479,7 +474,7 @@ TEST(DbmFree, FreeClockAndItsParts) {
   // The first differing entry in row order, as i + (j << 16).
   Zone probe = initZone(3);
   dbm_free_all_down(probe.data(), 3);
-  probe[1 * 3 + 2] = dbm_weak(9);  // [1][2] differs from [1][0] = INF
+  probe[1 * 3 + 2] = dbm_weak(9); // [1][2] differs from [1][0] = INF
   EXPECT_EQ(1u + (2u << 16), dbm_check_free_all_down(probe.data(), 3));
   probe[0 * 3 + 2] = dbm_weak(-1);
   EXPECT_EQ(0u + (2u << 16), dbm_check_free_all_down(probe.data(), 3));
@@ -487,10 +482,10 @@ TEST(DbmFree, FreeClockAndItsParts) {
 
 TEST(DbmAssign, CopyShiftAndAssignPlus) {
   // 1 <= x1 <= 4, x2 <= 6, x2 - x1 >= 1; x3 free.
-  const Zone base = makeZone(4, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)},
-                                 {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
+  const Zone base = makeZone(
+      4, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(4)}, {2, 0, dbm_weak(6)}, {1, 2, dbm_weak(-1)}});
   Zone copy = base;
-  dbm_copy_clock(copy.data(), 4, 3, 1);  // x3 := x1
+  dbm_copy_clock(copy.data(), 4, 3, 1); // x3 := x1
   EXPECT_EQ(at(base, 4, 1, 0), at(copy, 4, 3, 0));
   EXPECT_EQ(at(base, 4, 0, 1), at(copy, 4, 0, 3));
   EXPECT_EQ(dbm_LE_ZERO, at(copy, 4, 3, 1));
@@ -502,11 +497,11 @@ TEST(DbmAssign, CopyShiftAndAssignPlus) {
   EXPECT_EQ(base, same);
 
   Zone shift = base;
-  dbm_shift_clock(shift.data(), 4, 1, 2);  // x1 := x1 + 2
+  dbm_shift_clock(shift.data(), 4, 1, 2); // x1 := x1 + 2
   EXPECT_EQ(dbm_weak(6), at(shift, 4, 1, 0));
   EXPECT_EQ(dbm_weak(-3), at(shift, 4, 0, 1));
-  EXPECT_EQ(dbm_weak(1), at(shift, 4, 1, 2));  // x1 - x2 <= -1 + 2
-  EXPECT_EQ(dbm_weak(6), at(shift, 4, 1, 3));  // x1 - x3 <= 4 + 2
+  EXPECT_EQ(dbm_weak(1), at(shift, 4, 1, 2)); // x1 - x2 <= -1 + 2
+  EXPECT_EQ(dbm_weak(6), at(shift, 4, 1, 3)); // x1 - x3 <= 4 + 2
   EXPECT_EQ(INF, at(shift, 4, 3, 1));
   EXPECT_EQ(dbm_LE_ZERO, at(shift, 4, 1, 1));
   EXPECT_TRUE(dbm_is_closed(shift.data(), 4));
@@ -515,7 +510,7 @@ TEST(DbmAssign, CopyShiftAndAssignPlus) {
   EXPECT_EQ(base, noShift);
 
   Zone plus = base;
-  dbm_assign_clock_plus(plus.data(), 4, 3, 1, 2);  // x3 := x1 + 2
+  dbm_assign_clock_plus(plus.data(), 4, 3, 1, 2); // x3 := x1 + 2
   EXPECT_EQ(dbm_weak(6), at(plus, 4, 3, 0));
   EXPECT_EQ(dbm_weak(-3), at(plus, 4, 0, 3));
   EXPECT_EQ(dbm_weak(2), at(plus, 4, 3, 1));
@@ -541,8 +536,8 @@ TEST(DbmRelation, Codes) {
   const Zone small = makeZone(3, {{1, 0, dbm_weak(3)}});
   const Zone other = makeZone(3, {{2, 0, dbm_weak(3)}});
   struct Case {
-    const Zone* a;
-    const Zone* b;
+    const Zone *a;
+    const Zone *b;
     int code;
   } cases[] = {
       {&big, &small, DBM_SUPERSET},
@@ -550,7 +545,7 @@ TEST(DbmRelation, Codes) {
       {&big, &big, DBM_EQUAL},
       {&small, &other, DBM_DIFFERENT},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(c.code, dbm_relation(c.a->data(), c.b->data(), 3));
     EXPECT_EQ(c.code == DBM_SUBSET || c.code == DBM_EQUAL,
               dbm_is_subset(c.a->data(), c.b->data(), 3) == 1);
@@ -576,8 +571,7 @@ TEST(DbmRelation, Codes) {
 
 TEST(DbmConvexUnion, SmallestEnclosingZone) {
   const Zone a = makeZone(3, {{1, 0, dbm_weak(2)}, {2, 0, dbm_weak(2)}});
-  const Zone b = makeZone(3, {{0, 1, dbm_weak(-4)}, {1, 0, dbm_weak(5)},
-                              {2, 0, dbm_weak(1)}});
+  const Zone b = makeZone(3, {{0, 1, dbm_weak(-4)}, {1, 0, dbm_weak(5)}, {2, 0, dbm_weak(1)}});
   Zone u = a;
   dbm_convex_union(u.data(), b.data(), 3);
   EXPECT_TRUE(dbm_is_closed(u.data(), 3));
@@ -594,22 +588,21 @@ TEST(DbmConvexUnion, SmallestEnclosingZone) {
 
 TEST(DbmPoints, IntegerAndRealMembership) {
   // 1 <= x1 < 4, x2 - x1 <= 0.
-  const Zone z = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_strict(4)},
-                              {2, 1, dbm_weak(0)}});
+  const Zone z = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_strict(4)}, {2, 1, dbm_weak(0)}});
   struct Case {
     int32_t x1, x2;
     int in;
   } ints[] = {{1, 0, 1}, {3, 3, 1}, {4, 0, 0}, {0, 0, 0}, {2, 3, 0}};
-  for (const Case& c : ints) {
+  for (const Case &c : ints) {
     const int32_t p[3] = {0, c.x1, c.x2};
     EXPECT_EQ(c.in, dbm_contains_int_point(p, z.data(), 3)) << c.x1 << "," << c.x2;
   }
   struct RealCase {
     double x1, x2;
     int in;
-  } reals[] = {{3.999, 1.0, 1}, {4.0, 1.0, 0}, {1.0, 1.0, 1},
+  } reals[] = {{3.999, 1.0, 1},       {4.0, 1.0, 0},         {1.0, 1.0, 1},
                {4.0 - 1e-11, 0.0, 0}, {1.0 - 1e-11, 0.0, 1}, {2.5, 2.5000001, 0}};
-  for (const RealCase& c : reals) {
+  for (const RealCase &c : reals) {
     const double p[3] = {0.0, c.x1, c.x2};
     EXPECT_EQ(c.in, dbm_contains_real_point(p, z.data(), 3)) << c.x1 << "," << c.x2;
   }
@@ -639,7 +632,7 @@ TEST(DbmWeaken, ColumnRowAndAll) {
   EXPECT_EQ(dbm_strict(-2), at(r, 3, 0, 2));
 
   Zone all = z;
-  all[0] = dbm_LS_ZERO;  // [0][0] is never weakened
+  all[0] = dbm_LS_ZERO; // [0][0] is never weakened
   dbm_weaken_all(all.data(), 3);
   EXPECT_EQ(dbm_LS_ZERO, all[0]);
   for (uint32_t k = 1; k < 9; ++k)
@@ -650,7 +643,7 @@ TEST(DbmWeaken, ColumnRowAndAll) {
 TEST(DbmMaxAbsBound, OrOfMagnitudes) {
   Zone z = initZone(3);
   EXPECT_EQ(1u, dbm_max_abs_bound(z.data(), 3));
-  z[1] = -10;  // counts as 9
+  z[1] = -10; // counts as 9
   z[3] = 7;
   EXPECT_EQ(15u, dbm_max_abs_bound(z.data(), 3));
   z[5] = 16384;
@@ -667,7 +660,8 @@ TEST(DbmChangeDimension, MapsKeptAndNewClocks) {
   const uint32_t oldBits[1] = {(1u << 0) | (1u << 2) | (1u << 5)};
   const uint32_t newBits[1] = {(1u << 0) | (1u << 3) | (1u << 5)};
   uint32_t table[32];
-  for (uint32_t& t : table) t = 0xdead;
+  for (uint32_t &t : table)
+    t = 0xdead;
   int32_t map[3];
   EXPECT_EQ(3u, dbm_map_clocks(oldBits, newBits, 1, table, map));
   EXPECT_EQ(0u, table[0]);
@@ -679,13 +673,13 @@ TEST(DbmChangeDimension, MapsKeptAndNewClocks) {
   EXPECT_EQ(2, map[2]);
 
   // Old zone: 1 <= x_a <= 3 (bit 2), x_b <= 4 (bit 5), x_b - x_a <= 2.
-  const Zone old = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(3)},
-                                {2, 0, dbm_weak(4)}, {2, 1, dbm_weak(2)}});
+  const Zone old = makeZone(
+      3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(3)}, {2, 0, dbm_weak(4)}, {2, 1, dbm_weak(2)}});
   Zone built(9);
   dbm_build_mapped(built.data(), old.data(), 3, 3, map);
   EXPECT_EQ(at(old, 3, 2, 0), at(built, 3, 2, 0));
   EXPECT_EQ(at(old, 3, 0, 2), at(built, 3, 0, 2));
-  EXPECT_EQ(INF, at(built, 3, 1, 0));  // the new clock is unconstrained
+  EXPECT_EQ(INF, at(built, 3, 1, 0)); // the new clock is unconstrained
   EXPECT_EQ(INF, at(built, 3, 1, 2));
   EXPECT_EQ(dbm_LE_ZERO, at(built, 3, 0, 1));
   EXPECT_EQ(at(old, 3, 2, 0), at(built, 3, 2, 1));
@@ -694,25 +688,24 @@ TEST(DbmChangeDimension, MapsKeptAndNewClocks) {
 
   Zone changed(9);
   uint32_t table2[32] = {0};
-  EXPECT_EQ(3u, dbm_change_dimension(old.data(), changed.data(), 3, oldBits,
-                                     newBits, 1, table2));
+  EXPECT_EQ(3u, dbm_change_dimension(old.data(), changed.data(), 3, oldBits, newBits, 1, table2));
   EXPECT_EQ(built, changed);
 
   // Dropping a clock keeps the others' bounds.
   const uint32_t fewer[1] = {(1u << 0) | (1u << 5)};
   Zone smaller(4);
-  EXPECT_EQ(2u, dbm_change_dimension(old.data(), smaller.data(), 3, oldBits,
-                                     fewer, 1, table2));
+  EXPECT_EQ(2u, dbm_change_dimension(old.data(), smaller.data(), 3, oldBits, fewer, 1, table2));
   EXPECT_EQ((Zone{dbm_LE_ZERO, dbm_LE_ZERO, dbm_weak(4), dbm_LE_ZERO}), smaller);
 }
 
 TEST(DbmCopyWords, CopiesBlocks) {
   std::vector<uint32_t> src(300), dst(300, 0);
-  for (uint32_t k = 0; k < 300; ++k) src[k] = k * 2654435761u;
+  for (uint32_t k = 0; k < 300; ++k)
+    src[k] = k * 2654435761u;
   dbm_copy_words(dst.data(), src.data(), 300);
   EXPECT_EQ(src, dst);
-  dbm_copy_words(dst.data(), nullptr, 0);  // nothing to copy
+  dbm_copy_words(dst.data(), nullptr, 0); // nothing to copy
   EXPECT_EQ(src, dst);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ constexpr uint32_t GRAPH = dbm_ENC_GRAPH, COUPLES = dbm_ENC_COUPLES, INT16 = dbm
 uint32_t count_field(uint32_t n) { return n << dbm_ENC_COUNT_SHIFT; }
 
 // Every check a stored zone must pass against itself.
-void expect_round_trip(const Zone& z, uint32_t dim, const Encoded& e) {
+void expect_round_trip(const Zone &z, uint32_t dim, const Encoded &e) {
   EXPECT_EQ(dbm_encoded_dim(e.get()), dim);
   EXPECT_EQ(dbm_encoded_size(e.get()), e.words());
   EXPECT_EQ(decode(e.get()), z);
@@ -48,18 +48,19 @@ void expect_round_trip(const Zone& z, uint32_t dim, const Encoded& e) {
 // Forms
 
 struct FormCase {
-  const char* name;
+  const char *name;
   uint32_t dim;
   std::vector<Bound> bounds;
   bool graph, int16;
-  uint32_t header;  // the whole first word
-  uint32_t words;   // header included
+  uint32_t header; // the whole first word
+  uint32_t words;  // header included
 };
 
-Zone zone_of(const FormCase& c) {
+Zone zone_of(const FormCase &c) {
   Zone z(static_cast<size_t>(c.dim) * c.dim);
   dbm_init(z.data(), c.dim);
-  for (const Bound& b : c.bounds) EXPECT_EQ(dbm_constrain_one(z.data(), c.dim, b.i, b.j, b.raw), 1);
+  for (const Bound &b : c.bounds)
+    EXPECT_EQ(dbm_constrain_one(z.data(), c.dim, b.i, b.j, b.raw), 1);
   return z;
 }
 
@@ -90,7 +91,7 @@ const FormCase kForms[] = {
 };
 
 TEST(DbmEncodingForms, EachFormRoundTripsWithItsSize) {
-  for (const FormCase& c : kForms) {
+  for (const FormCase &c : kForms) {
     SCOPED_TRACE(c.name);
     const Zone z = zone_of(c);
     for (uint32_t offset : {0u, 3u}) {
@@ -114,7 +115,8 @@ TEST(DbmEncodingForms, GraphValuesAndCouplesAreLaidOutInEntryOrder) {
   // Entries [0][1], [0][2], [1][0], [2][0], [3][0] in this order.
   const uint32_t values16[] = {uint32_t(le(-2)), uint32_t(le(-1)), uint32_t(le(5)), uint32_t(le(5)),
                                uint32_t(le(7))};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(e16.get()[1 + k], values16[k]) << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(e16.get()[1 + k], values16[k]) << k;
   EXPECT_EQ(e16.get()[6], 0x10u | 0x20u << 8 | 0x01u << 16 | 0x02u << 24);
   EXPECT_EQ(e16.get()[7], 0x03u);
   expect_round_trip(z16, 16, e16);
@@ -147,7 +149,7 @@ TEST(DbmEncodingForms, WideZonesUseSixteenBitCouples) {
   Encoded e(z, dim, true, false);
   EXPECT_EQ(e.header(), dim | GRAPH | COUPLES | 2u << dbm_ENC_WIDTH_SHIFT | count_field(3));
   EXPECT_EQ(e.words(), 1u + 3 + 3);
-  EXPECT_EQ(e.get()[6], 256u);  // [256][0]: row 256, column 0
+  EXPECT_EQ(e.get()[6], 256u); // [256][0]: row 256, column 0
   expect_round_trip(z, dim, e);
 }
 
@@ -159,13 +161,13 @@ TEST(DbmEncodingThresholds, SixteenBitValuesWhileTheBoundsFit) {
     Bound bound;
     bool int16;
   } cases[] = {
-      {Bound{1, 0, le(16382)}, true},    // magnitude 32765
-      {Bound{1, 0, lt(16383)}, false},   // 32766
-      {Bound{0, 1, le(-16383)}, true},   // raw -32765: magnitude 32764
-      {Bound{0, 1, lt(-16383)}, true},   // raw -32766: magnitude 32765
-      {Bound{0, 1, le(-16384)}, false},  // raw -32767: magnitude 32766
+      {Bound{1, 0, le(16382)}, true},   // magnitude 32765
+      {Bound{1, 0, lt(16383)}, false},  // 32766
+      {Bound{0, 1, le(-16383)}, true},  // raw -32765: magnitude 32764
+      {Bound{0, 1, lt(-16383)}, true},  // raw -32766: magnitude 32765
+      {Bound{0, 1, le(-16384)}, false}, // raw -32767: magnitude 32766
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.bound.raw);
     const Zone z = make_zone(3, {c.bound});
     ASSERT_FALSE(z.empty());
@@ -175,13 +177,13 @@ TEST(DbmEncodingThresholds, SixteenBitValuesWhileTheBoundsFit) {
       expect_round_trip(z, 3, e);
     }
     Encoded plain(z, 3, false, false);
-    EXPECT_EQ(plain.header() & INT16, 0u);  // not asked for
+    EXPECT_EQ(plain.header() & INT16, 0u); // not asked for
   }
 }
 
 // Clocks 1..31 in [10, 20] within 1 of each other (992 constraints, none
 // redundant) and `extra` further clocks each with an upper bound only.
-Zone many_constraints(uint32_t extra, uint32_t* dim) {
+Zone many_constraints(uint32_t extra, uint32_t *dim) {
   const uint32_t box = 31;
   *dim = 1 + box + extra;
   Zone z(static_cast<size_t>(*dim) * *dim);
@@ -190,10 +192,12 @@ Zone many_constraints(uint32_t extra, uint32_t* dim) {
     dbm_constrain_one(z.data(), *dim, 0, i, le(-10));
     dbm_constrain_one(z.data(), *dim, i, 0, le(20));
     for (uint32_t j = 1; j <= box; ++j) {
-      if (i != j) dbm_constrain_one(z.data(), *dim, i, j, le(1));
+      if (i != j)
+        dbm_constrain_one(z.data(), *dim, i, j, le(1));
     }
   }
-  for (uint32_t e = box + 1; e < *dim; ++e) dbm_constrain_one(z.data(), *dim, e, 0, le(100));
+  for (uint32_t e = box + 1; e < *dim; ++e)
+    dbm_constrain_one(z.data(), *dim, e, 0, le(100));
   return z;
 }
 
@@ -226,11 +230,13 @@ TEST(DbmEncodingThresholds, CountsFrom1024TakeASecondHeaderWord) {
 
 // The zone that the kept constraints alone define, starting from no
 // constraint at all (not even x >= 0).
-Zone rebuild(const std::vector<uint32_t>& bits, const Zone& z, uint32_t dim, size_t skip) {
+Zone rebuild(const std::vector<uint32_t> &bits, const Zone &z, uint32_t dim, size_t skip) {
   Zone r(z.size(), INF);
-  for (uint32_t i = 0; i < dim; ++i) r[i * dim + i] = dbm_LE_ZERO;
+  for (uint32_t i = 0; i < dim; ++i)
+    r[i * dim + i] = dbm_LE_ZERO;
   for (size_t k = 0; k < z.size(); ++k) {
-    if (k != skip && (bits[k / 32] >> (k % 32) & 1)) r[k] = z[k];
+    if (k != skip && (bits[k / 32] >> (k % 32) & 1))
+      r[k] = z[k];
   }
   EXPECT_EQ(dbm_close(r.data(), dim), 1);
   return r;
@@ -273,7 +279,8 @@ TEST(DbmMinimalGraph, RandomZonesAreDefinedByAMinimalGraph) {
       ASSERT_EQ(rebuild(bits, z, dim, SIZE_MAX), z);
       uint32_t seen = 0;
       for (size_t k = 0; k < z.size(); ++k) {
-        if (!(bits[k / 32] >> (k % 32) & 1)) continue;
+        if (!(bits[k / 32] >> (k % 32) & 1))
+          continue;
         ++seen;
         EXPECT_NE(rebuild(bits, z, dim, k), z) << "redundant entry " << k << " dim " << dim;
       }
@@ -284,7 +291,7 @@ TEST(DbmMinimalGraph, RandomZonesAreDefinedByAMinimalGraph) {
 
 TEST(DbmMinimalGraph, BitsToCouples) {
   const uint32_t dim = 3;
-  uint32_t bits = 1u << 1 | 1u << 5 | 1u << 7;  // [0][1], [1][2], [2][1]
+  uint32_t bits = 1u << 1 | 1u << 5 | 1u << 7; // [0][1], [1][2], [2][1]
   uint32_t couples[3] = {};
   EXPECT_EQ(dbm_bits_to_couples(&bits, dim, 2, couples), 2u);
   EXPECT_EQ(couples[0], 0u | 1u << 16);
@@ -296,14 +303,14 @@ TEST(DbmMinimalGraph, BitsToCouples) {
 
 TEST(DbmMinimalGraph, EqualWithGraphDropsTheZeroLowerBoundsOfTheCaller) {
   const uint32_t dim = 3;
-  const Zone z = make_zone(dim, kOneClock);  // keeps [0][1], [1][0] and x2 >= 0
+  const Zone z = make_zone(dim, kOneClock); // keeps [0][1], [1][0] and x2 >= 0
   std::vector<uint32_t> bits(1);
   uint32_t count = dbm_analyze_minimal_graph(z.data(), dim, bits.data());
   ASSERT_EQ(count, 3u);
 
   Encoded copy(z, dim, false, false);
   EXPECT_EQ(dbm_encoded_equal_with_graph(z.data(), dim, bits.data(), &count, copy.get()), 1);
-  EXPECT_EQ(count, 3u);  // a copy form does not look at the graph
+  EXPECT_EQ(count, 3u); // a copy form does not look at the graph
 
   Encoded graph(z, dim, true, false);
   ASSERT_EQ(graph.form(), 4u);
@@ -317,12 +324,13 @@ TEST(DbmMinimalGraph, EncodeAnalyzedClearsTheCallersLowerBounds) {
   const Zone z = make_zone(dim, kOneClock);
   std::vector<uint32_t> bits(dbm_graph_matrix_words(dim));
   const uint32_t count = dbm_analyze_minimal_graph(z.data(), dim, bits.data());
-  ASSERT_EQ(count, 10u);  // [0][1], [1][0] and eight x_i >= 0
+  ASSERT_EQ(count, 10u); // [0][1], [1][0] and eight x_i >= 0
   enc_test::AllocLog log;
-  uint32_t* block = dbm_encode_analyzed(z.data(), dim, bits.data(), count, false, &log,
+  uint32_t *block = dbm_encode_analyzed(z.data(), dim, bits.data(), count, false, &log,
                                         enc_test::logged_allocate, enc_test::logged_free, 2);
   EXPECT_EQ(bits[0], 1u << 1 | 1u << 10);
-  for (size_t w = 1; w < bits.size(); ++w) EXPECT_EQ(bits[w], 0u);
+  for (size_t w = 1; w < bits.size(); ++w)
+    EXPECT_EQ(bits[w], 0u);
   Encoded same(z, dim, true, false);
   EXPECT_EQ(log.lastWords, 2 + same.words());
   EXPECT_EQ(std::memcmp(block + 2, same.get(), same.words() * sizeof(uint32_t)), 0);
@@ -338,7 +346,7 @@ struct Mode {
 const Mode kModes[] = {{false, false}, {false, true}, {true, false}, {true, true}};
 
 // A pool of zones with many equal, included and overlapping pairs.
-std::vector<Zone> zone_pool(std::mt19937& rng, uint32_t dim, int32_t maxConst) {
+std::vector<Zone> zone_pool(std::mt19937 &rng, uint32_t dim, int32_t maxConst) {
   std::vector<Zone> pool;
   for (int k = 0; k < 4; ++k) {
     Zone z = enc_test::random_zone(rng, dim, maxConst);
@@ -355,8 +363,8 @@ TEST(DbmEncodedZones, ReadingAgreesWithDecodingOnRandomZones) {
     for (int32_t maxConst : {5, 40000}) {
       for (int round = 0; round < 6; ++round) {
         const std::vector<Zone> pool = zone_pool(rng, dim, maxConst);
-        for (const Mode& mode : kModes) {
-          for (const Zone& b : pool) {
+        for (const Mode &mode : kModes) {
+          for (const Zone &b : pool) {
             Encoded eb(b, dim, mode.graph, mode.int16, 1);
             SCOPED_TRACE(::testing::Message()
                          << "dim " << dim << " header " << std::hex << eb.header());
@@ -366,7 +374,7 @@ TEST(DbmEncodedZones, ReadingAgreesWithDecodingOnRandomZones) {
             const uint32_t n = dbm_analyze_minimal_graph(b.data(), dim, graph.data());
             EXPECT_EQ(dbm_encoded_minimal_graph(bits.data(), eb.get(), false, scratch.data()), n);
             EXPECT_EQ(bits, graph);
-            for (const Zone& a : pool) {
+            for (const Zone &a : pool) {
               const int rel = dbm_relation(a.data(), b.data(), dim);
               EXPECT_EQ(dbm_encoded_relation(a.data(), dim, eb.get(), scratch.data()), rel);
               const int included = (rel & DBM_SUBSET) ? DBM_SUBSET : DBM_DIFFERENT;
@@ -399,10 +407,10 @@ TEST(DbmEncodedZones, RelationAgreesWithTheOracle) {
   for (uint32_t dim : {2u, 3u, 4u}) {
     for (int round = 0; round < 25; ++round) {
       const std::vector<Zone> pool = zone_pool(rng, dim, 4);
-      for (const Zone& b : pool) {
+      for (const Zone &b : pool) {
         Encoded eb(b, dim, true, true);
         Zone scratch(b.size());
-        for (const Zone& a : pool) {
+        for (const Zone &a : pool) {
           EXPECT_EQ(dbm_encoded_relation(a.data(), dim, eb.get(), scratch.data()),
                     dbm_oracle::relation(a, b, dim));
         }
@@ -415,7 +423,7 @@ TEST(DbmEncodedZones, DimensionMismatchIsNeverEqual) {
   const Zone z3 = make_zone(3, kOneClock);
   const Zone z4 = make_zone(4, kOneClock);
   Zone scratch(16);
-  for (const Mode& mode : kModes) {
+  for (const Mode &mode : kModes) {
     Encoded e(z3, 3, mode.graph, mode.int16);
     EXPECT_EQ(dbm_encoded_equal(z4.data(), 4, e.get()), 0);
     EXPECT_EQ(dbm_encoded_relation(z4.data(), 4, e.get(), scratch.data()), DBM_DIFFERENT);
@@ -441,7 +449,7 @@ TEST(DbmEncodedZones, FormCodes) {
 // ---------------------------------------------------------------------------
 // Corrupt blocks (forms 2 and 3) end the process
 
-std::string fatal_line(const char* what) {
+std::string fatal_line(const char *what) {
   return std::string("\033[1;31mZARVIK 3.6 Alpha 2 fatal error: invalid encoded DBM ") + what +
          "\033[0;0m\n";
 }
@@ -453,7 +461,7 @@ TEST(DbmEncodedZonesDeathTest, CorruptBlocksEndTheProcessWithStatusTwo) {
   for (uint32_t form : {2u, 3u}) {
     SCOPED_TRACE(form);
     Encoded bad(std::vector<uint32_t>{3 | form << 16, 0, 0, 0, 0, 0, 0, 0});
-    const uint32_t* e = bad.get();
+    const uint32_t *e = bad.get();
     EXPECT_EXIT(dbm_decode(scratch.data(), e), ::testing::ExitedWithCode(2),
                 ::testing::Eq(fatal_line("to read")));
     EXPECT_EXIT(dbm_encoded_equal(z.data(), 3, e), ::testing::ExitedWithCode(2),
@@ -474,4 +482,4 @@ TEST(DbmEncodedZonesDeathTest, CorruptBlocksEndTheProcessWithStatusTwo) {
   }
 }
 
-}  // namespace
+} // namespace

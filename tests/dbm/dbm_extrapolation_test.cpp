@@ -20,7 +20,7 @@ constexpr int32_t KEEP = DBM_KEEP_CLOCK;
 Zone makeZone(uint32_t dim, std::initializer_list<ClockConstraint> cs) {
   Zone z(dim * dim);
   dbm_init(z.data(), dim);
-  for (const ClockConstraint& c : cs)
+  for (const ClockConstraint &c : cs)
     EXPECT_EQ(1, dbm_constrain_one(z.data(), dim, c.i, c.j, c.raw));
   return z;
 }
@@ -29,21 +29,21 @@ Zone makeZone(uint32_t dim, std::initializer_list<ClockConstraint> cs) {
 enum Variant { MAX, MAX_PER_ENTRY, LOWER_UPPER, LU_PER_ENTRY };
 const Variant kVariants[] = {MAX, MAX_PER_ENTRY, LOWER_UPPER, LU_PER_ENTRY};
 
-void extrapolate(Variant v, Zone& z, uint32_t dim, const std::vector<int32_t>& lower,
-                 const std::vector<int32_t>& upper) {
+void extrapolate(Variant v, Zone &z, uint32_t dim, const std::vector<int32_t> &lower,
+                 const std::vector<int32_t> &upper) {
   switch (v) {
-    case MAX:
-      dbm_extrapolate_max(z.data(), dim, lower.data());
-      break;
-    case MAX_PER_ENTRY:
-      dbm_extrapolate_max_per_entry(z.data(), dim, lower.data());
-      break;
-    case LOWER_UPPER:
-      dbm_extrapolate_lower_upper(z.data(), dim, lower.data(), upper.data());
-      break;
-    case LU_PER_ENTRY:
-      dbm_extrapolate_lu_per_entry(z.data(), dim, lower.data(), upper.data());
-      break;
+  case MAX:
+    dbm_extrapolate_max(z.data(), dim, lower.data());
+    break;
+  case MAX_PER_ENTRY:
+    dbm_extrapolate_max_per_entry(z.data(), dim, lower.data());
+    break;
+  case LOWER_UPPER:
+    dbm_extrapolate_lower_upper(z.data(), dim, lower.data(), upper.data());
+    break;
+  case LU_PER_ENTRY:
+    dbm_extrapolate_lu_per_entry(z.data(), dim, lower.data(), upper.data());
+    break;
   }
 }
 
@@ -53,8 +53,8 @@ TEST(DbmExtrapolation, NothingBeyondTheConstantsChangesNothing) {
   const Zone single = {dbm_LE_ZERO};
   const std::vector<int32_t> zero1 = {0};
   // 1 <= x1 <= 3, x2 < 2, x1 - x2 >= 1: every bound within the constants.
-  const Zone z = makeZone(3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(3)},
-                              {2, 0, dbm_strict(2)}, {2, 1, dbm_weak(-1)}});
+  const Zone z = makeZone(
+      3, {{0, 1, dbm_weak(-1)}, {1, 0, dbm_weak(3)}, {2, 0, dbm_strict(2)}, {2, 1, dbm_weak(-1)}});
   const std::vector<int32_t> m = {0, 3, 4};
   for (Variant v : kVariants) {
     Zone s = single;
@@ -73,9 +73,8 @@ TEST(DbmExtrapolation, MaxBeyondLowerBound) {
   ASSERT_EQ(dbm_weak(-4), z[2 * 3 + 1]);
   const int32_t m[3] = {0, 5, 10};
   dbm_extrapolate_max(z.data(), 3, m);
-  const Zone expected = {dbm_LE_ZERO, dbm_strict(-5), dbm_LE_ZERO,
-                         INF,         dbm_LE_ZERO,    INF,
-                         dbm_weak(3), dbm_strict(-2), dbm_LE_ZERO};
+  const Zone expected = {dbm_LE_ZERO, dbm_strict(-5), dbm_LE_ZERO,    INF,        dbm_LE_ZERO,
+                         INF,         dbm_weak(3),    dbm_strict(-2), dbm_LE_ZERO};
   EXPECT_EQ(expected, z);
 
   // Two clocks alone: the whole row and column of x1 are open.
@@ -109,16 +108,18 @@ TEST(DbmExtrapolation, MaxPerEntryLowersAndOpensEntries) {
   Zone d = makeZone(3, {{2, 1, dbm_weak(-8)}, {1, 0, dbm_weak(9)}});
   dbm_extrapolate_max_per_entry(d.data(), 3, m);
   EXPECT_EQ(dbm_strict(-5), d[2 * 3 + 1]);
-  EXPECT_EQ(INF, d[1 * 3 + 0]);  // x1 <= 9 above 5
+  EXPECT_EQ(INF, d[1 * 3 + 0]); // x1 <= 9 above 5
   EXPECT_EQ(INF, d[1 * 3 + 2]);
-  EXPECT_EQ(dbm_strict(-5), d[1]);  // x1 >= 8 above 5
+  EXPECT_EQ(dbm_strict(-5), d[1]); // x1 >= 8 above 5
   EXPECT_TRUE(dbm_is_closed(d.data(), 3));
 }
 
 TEST(DbmExtrapolation, UnusedClockEndsFree) {
   // 2 <= x1 <= 4, 1 <= x2 <= 3, x1 - x2 <= 2; x1 unused.
-  const Zone z = makeZone(3, {{0, 1, dbm_weak(-2)}, {1, 0, dbm_weak(4)},
-                              {0, 2, dbm_weak(-1)}, {2, 0, dbm_weak(3)},
+  const Zone z = makeZone(3, {{0, 1, dbm_weak(-2)},
+                              {1, 0, dbm_weak(4)},
+                              {0, 2, dbm_weak(-1)},
+                              {2, 0, dbm_weak(3)},
                               {1, 2, dbm_weak(2)}});
   Zone freed = z;
   dbm_free_clock(freed.data(), 3, 1);
@@ -132,8 +133,10 @@ TEST(DbmExtrapolation, UnusedClockEndsFree) {
 
 TEST(DbmExtrapolation, KeptClockKeepsItsBounds) {
   // 2 <= x1 <= 4 (kept), 6 <= x2 <= 8 with constant 5, x3 <= 1 within 3.
-  const Zone z = makeZone(4, {{0, 1, dbm_weak(-2)}, {1, 0, dbm_weak(4)},
-                              {0, 2, dbm_weak(-6)}, {2, 0, dbm_weak(8)},
+  const Zone z = makeZone(4, {{0, 1, dbm_weak(-2)},
+                              {1, 0, dbm_weak(4)},
+                              {0, 2, dbm_weak(-6)},
+                              {2, 0, dbm_weak(8)},
                               {3, 0, dbm_weak(1)}});
   const std::vector<int32_t> m = {0, KEEP, 5, 3};
   for (Variant v : kVariants) {
@@ -173,8 +176,8 @@ TEST(DbmExtrapolation, ReclosureRunsThroughKeptClocks) {
 TEST(DbmExtrapolation, LowerUpperCases) {
   // x1 >= 4 above L = 2 but within U = 6: upper and difference bounds go,
   // the lower bound stays.
-  Zone a = makeZone(3, {{0, 1, dbm_weak(-4)}, {1, 0, dbm_weak(5)},
-                        {1, 2, dbm_weak(1)}, {2, 0, dbm_weak(4)}});
+  Zone a = makeZone(
+      3, {{0, 1, dbm_weak(-4)}, {1, 0, dbm_weak(5)}, {1, 2, dbm_weak(1)}, {2, 0, dbm_weak(4)}});
   const int32_t L[3] = {0, 2, 10}, U[3] = {0, 6, 10};
   dbm_extrapolate_lower_upper(a.data(), 3, L, U);
   EXPECT_EQ(dbm_weak(-4), a[1]);
@@ -184,8 +187,7 @@ TEST(DbmExtrapolation, LowerUpperCases) {
   EXPECT_TRUE(dbm_is_closed(a.data(), 3));
 
   // x1 >= 7 above both: also the lower bound becomes x1 > U[1] = 6.
-  Zone b = makeZone(3, {{0, 1, dbm_weak(-7)}, {1, 0, dbm_weak(9)},
-                        {2, 0, dbm_weak(4)}});
+  Zone b = makeZone(3, {{0, 1, dbm_weak(-7)}, {1, 0, dbm_weak(9)}, {2, 0, dbm_weak(4)}});
   dbm_extrapolate_lower_upper(b.data(), 3, L, U);
   EXPECT_EQ(dbm_strict(-6), b[1]);
   EXPECT_EQ(INF, b[1 * 3 + 0]);
@@ -205,8 +207,7 @@ TEST(DbmExtrapolation, LuPerEntryCases) {
   // x1 in [3, 5], x2 in [0, 1]; L = {0, 2, 2}, U = {0, 4, 4}.
   // Upper bounds above L open: x1 <= 5 (and x1 - x2 <= 5). Lower bound of x1
   // is within U, so it stays; x2 - x1 <= -2 is within -U[1] = -4, stays.
-  Zone z = makeZone(3, {{0, 1, dbm_weak(-3)}, {1, 0, dbm_weak(5)},
-                        {2, 0, dbm_weak(1)}});
+  Zone z = makeZone(3, {{0, 1, dbm_weak(-3)}, {1, 0, dbm_weak(5)}, {2, 0, dbm_weak(1)}});
   const int32_t L[3] = {0, 2, 2}, U[3] = {0, 4, 4};
   dbm_extrapolate_lu_per_entry(z.data(), 3, L, U);
   EXPECT_EQ(dbm_weak(-3), z[1]);
@@ -248,7 +249,7 @@ TEST(DbmExtrapolation, RandomResultsAreClosedAndIncludeTheirInput) {
         }
       }
       for (Variant v : kVariants) {
-        const std::vector<int32_t>& up = singleArray(v) ? lower : upper;
+        const std::vector<int32_t> &up = singleArray(v) ? lower : upper;
         Zone c = z;
         extrapolate(v, c, dim, lower, up);
         Zone closed = c;
@@ -262,7 +263,8 @@ TEST(DbmExtrapolation, RandomResultsAreClosedAndIncludeTheirInput) {
           } else if (lower[k] == UNUSED) {
             EXPECT_EQ(dbm_LE_ZERO, c[k]);
             for (uint32_t j = 0; j < dim; ++j) {
-              if (j == k) continue;
+              if (j == k)
+                continue;
               EXPECT_EQ(INF, c[k * dim + j]);
               EXPECT_EQ(c[j * dim], c[j * dim + k]);
             }
@@ -273,4 +275,4 @@ TEST(DbmExtrapolation, RandomResultsAreClosedAndIncludeTheirInput) {
   }
 }
 
-}  // namespace
+} // namespace

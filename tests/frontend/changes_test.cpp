@@ -36,27 +36,27 @@ protected:
     notFunction = globals.frame.addSymbol("v", type_t::INT, &someRecord);
   }
 
-  expression_t field(const symbol_t& rec, int32_t k) {
+  expression_t field(const symbol_t &rec, int32_t k) {
     return expression_t::createDot(P, id(rec), k, type_t::INT);
   }
-  expression_t call(const symbol_t& callee, std::vector<expression_t> args) {
+  expression_t call(const symbol_t &callee, std::vector<expression_t> args) {
     args.insert(args.begin(), id(callee));
     return expression_t::createNary(P, FUNCALL, args, type_t::INT);
   }
   // A function with one parameter of type `parameter`.
-  function_t* function(const char* name, type_t parameter) {
+  function_t *function(const char *name, type_t parameter) {
     frame_t parameters = frame_t::createFrame();
     parameters.addSymbol("p", parameter);
-    function_t* out = nullptr;
+    function_t *out = nullptr;
     globals.addFunction(type_t::createFunction(parameters, type_t::VOID), name, out);
     return out;
   }
-  static Set writes(const expression_t& e) {
+  static Set writes(const expression_t &e) {
     Set out;
     e.collectPossibleWrites(out);
     return out;
   }
-  static Set reads(const expression_t& e) {
+  static Set reads(const expression_t &e) {
     Set out;
     e.collectPossibleReads(out);
     return out;
@@ -76,10 +76,10 @@ TEST_F(Changes, AssignmentToAnArrayElement) {
 
 TEST_F(Changes, TargetsTable) {
   struct Case {
-    const char* what;
+    const char *what;
     expression_t e;
-    Set changed;     // symbols of {a, i, x, y, s, f} the expression changes
-    Set written;     // collectPossibleWrites
+    Set changed; // symbols of {a, i, x, y, s, f} the expression changes
+    Set written; // collectPossibleWrites
   } cases[] = {
       {"x = 1", bin(ASSIGN, id(x), num(1)), {x}, {x}},
       {"x += y", bin(ASSPLUS, id(x), id(y)), {x}, {x}},
@@ -92,20 +92,21 @@ TEST_F(Changes, TargetsTable) {
       {"++(++x)", un(PREINCREMENT, un(PREINCREMENT, id(x))), {x}, {x}},
       {"(x++)++", un(POSTINCREMENT, un(POSTINCREMENT, id(x))), {x}, {x}},
       {"c ? x : y = 1",
-       bin(ASSIGN, expression_t::createTernary(P, INLINEIF, id(i), id(x), id(y), type_t()),
-           num(1)),
+       bin(ASSIGN, expression_t::createTernary(P, INLINEIF, id(i), id(x), id(y), type_t()), num(1)),
        {x, y},
        {x}},
       {"(x, y) = 1", bin(ASSIGN, bin(COMMA, id(x), id(y)), num(1)), {y}, {y}},
       {"s.f = 1", bin(ASSIGN, field(s, 0), num(1)), {s, f}, {f}},
       {"s.g++", un(POSTINCREMENT, field(s, 1)), {s, g}, {g}},
       {"a[i]++", un(POSTINCREMENT, bin(ARRAY, id(a), id(i))), {a}, {a}},
-      {"a[i = 1] = 0", bin(ASSIGN, bin(ARRAY, id(a), bin(ASSIGN, id(i), num(1))), num(0)), {a, i},
+      {"a[i = 1] = 0",
+       bin(ASSIGN, bin(ARRAY, id(a), bin(ASSIGN, id(i), num(1))), num(0)),
+       {a, i},
        {a, i}},
       {"-x = 1 (no target)", bin(ASSIGN, un(UNARY_MINUS, id(x)), num(1)), {}, {}},
   };
-  for (const Case& c : cases) {
-    for (const symbol_t& sym : {a, i, x, y, s, f, g})
+  for (const Case &c : cases) {
+    for (const symbol_t &sym : {a, i, x, y, s, f, g})
       EXPECT_EQ(c.changed.count(sym) > 0, c.e.changesAnyOf({sym}))
           << c.what << " / " << sym.getName();
     EXPECT_EQ(c.written, writes(c.e)) << c.what;
@@ -121,10 +122,10 @@ TEST_F(Changes, EmptyExpressionsChangeAndReadNothing) {
 }
 
 TEST_F(Changes, ReferenceParametersThatAreNotConst) {
-  function_t* byRef = function("byRef", type_t::INT.setPrefix(true, prefix::REFERENCE));
-  function_t* byConstRef =
+  function_t *byRef = function("byRef", type_t::INT.setPrefix(true, prefix::REFERENCE));
+  function_t *byConstRef =
       function("byConstRef", type_t::INT.setPrefix(true, prefix::REFERENCE | prefix::CONSTANT));
-  function_t* byValue = function("byValue", type_t::INT);
+  function_t *byValue = function("byValue", type_t::INT);
   ASSERT_TRUE(byRef && byConstRef && byValue);
 
   expression_t e = call(byRef->symbol, {id(x)});
@@ -133,7 +134,7 @@ TEST_F(Changes, ReferenceParametersThatAreNotConst) {
   EXPECT_TRUE(call(byRef->symbol, {bin(ARRAY, id(a), id(i))}).changesAnyOf({a}));
   EXPECT_FALSE(call(byRef->symbol, {bin(ARRAY, id(a), id(i))}).changesAnyOf({i}));
 
-  for (function_t* fn : {byConstRef, byValue}) {
+  for (function_t *fn : {byConstRef, byValue}) {
     expression_t c = call(fn->symbol, {id(x)});
     EXPECT_FALSE(c.changesAnyOf({x})) << fn->symbol.getName();
     EXPECT_TRUE(writes(c).empty()) << fn->symbol.getName();
@@ -147,7 +148,7 @@ TEST_F(Changes, ReferenceParametersThatAreNotConst) {
 }
 
 TEST_F(Changes, CallsBringTheFunctionsSets) {
-  function_t* fn = function("h", type_t::INT);
+  function_t *fn = function("h", type_t::INT);
   fn->changes = {y};
   fn->depends = {i};
   expression_t e = call(fn->symbol, {num(1)});
@@ -177,7 +178,7 @@ TEST_F(Changes, CalleeWithoutFunctionRecordBringsNothing) {
 // record type), not the record variable, so a call of w does not count as
 // changing s, while the same assignment written in place does.
 TEST_F(Changes, FunctionWritingAFieldOfAGlobalRecord) {
-  function_t* w = nullptr;
+  function_t *w = nullptr;
   globals.addFunction(type_t::createFunction(frame_t::createFrame(), type_t::VOID), "w", w);
   w->body = new BlockStatement(frame_t::createFrame(globals.frame));
   expression_t write = bin(ASSIGN, field(s, 0), num(1));

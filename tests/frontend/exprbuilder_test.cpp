@@ -17,12 +17,11 @@ using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
 // Declarations every expression below may use.
-const char* const declarations =
-    "int x; int y; bool b; bool c; int a[3]; clock k;\n"
-    "struct { int a; bool f; } r, rs[2];\n"
-    "bool f(int p, int q) { return p < q; }\n"
-    "process T() { state l, m; init l; }\n"
-    "system T;\n";
+const char *const declarations = "int x; int y; bool b; bool c; int a[3]; clock k;\n"
+                                 "struct { int a; bool f; } r, rs[2];\n"
+                                 "bool f(int p, int q) { return p < q; }\n"
+                                 "process T() { state l, m; init l; }\n"
+                                 "system T;\n";
 
 class ExpressionBuilderTest : public ::testing::Test {
 protected:
@@ -31,7 +30,7 @@ protected:
     ASSERT_EQ(std::vector<std::string>{}, model.messages());
   }
 
-  ExpressionRun parse(const char* text) {
+  ExpressionRun parse(const char *text) {
     ExpressionRun run = parseExpression(model.system, text);
     EXPECT_EQ(0, run.result) << text;
     EXPECT_EQ(1u, run.stackSize) << text;
@@ -43,12 +42,13 @@ protected:
 
 TEST_F(ExpressionBuilderTest, LiteralsAreConstantsOfTheirType) {
   struct Case {
-    const char* text;
+    const char *text;
     int32_t value;
     type_t type;
   };
-  const Case cases[] = {{"false", 0, type_t::BOOL}, {"true", 1, type_t::BOOL}, {"7", 7, type_t::INT}};
-  for (const Case& c : cases) {
+  const Case cases[] = {
+      {"false", 0, type_t::BOOL}, {"true", 1, type_t::BOOL}, {"7", 7, type_t::INT}};
+  for (const Case &c : cases) {
     ExpressionRun run = parse(c.text);
     EXPECT_EQ(CONSTANT, run.expression.getKind()) << c.text;
     EXPECT_EQ(c.value, run.expression.getValue()) << c.text;
@@ -73,8 +73,9 @@ TEST_F(ExpressionBuilderTest, NamesThatAreNoValuesAreRefusedButPushed) {
   // line; a fresh template name is still a template.
   model.parse("process U() { state s; init s; }", part::DECLARATIONS);
   ExpressionRun run = parse("U");
-  EXPECT_EQ(std::vector<std::string>{"Identifier of this type cannot be referenced in an expression"},
-            run.messages());
+  EXPECT_EQ(
+      std::vector<std::string>{"Identifier of this type cannot be referenced in an expression"},
+      run.messages());
   EXPECT_EQ(IDENTIFIER, run.expression.getKind());
   EXPECT_EQ("U", run.expression.getSymbol().getName());
 
@@ -100,16 +101,12 @@ TEST_F(ExpressionBuilderTest, AssignmentsAndIncrementsKeepTheTargetType) {
   EXPECT_TRUE(run.expression[1].getType() == type_t::UNKNOWN);
 
   struct Case {
-    const char* text;
+    const char *text;
     int32_t kind;
   };
-  const Case cases[] = {{"x++", POSTINCREMENT},
-                        {"++x", PREINCREMENT},
-                        {"x--", POSTDECREMENT},
-                        {"--x", PREDECREMENT},
-                        {"x += 2", ASSPLUS},
-                        {"x >>= 1", ASSRSHIFT}};
-  for (const Case& c : cases) {
+  const Case cases[] = {{"x++", POSTINCREMENT}, {"++x", PREINCREMENT}, {"x--", POSTDECREMENT},
+                        {"--x", PREDECREMENT},  {"x += 2", ASSPLUS},   {"x >>= 1", ASSRSHIFT}};
+  for (const Case &c : cases) {
     ExpressionRun r = parse(c.text);
     EXPECT_EQ(c.kind, r.expression.getKind()) << c.text;
     EXPECT_TRUE(r.expression.getType() == model.globalType("x")) << c.text;
@@ -191,7 +188,7 @@ TEST_F(ExpressionBuilderTest, LocationOfAProcessIsAnInteger) {
   ASSERT_EQ(DOT, run.expression.getKind());
   EXPECT_TRUE(run.messages().empty());
   EXPECT_TRUE(run.expression.getType() == type_t::INT);
-  const template_t* t = model.findTemplate("T");
+  const template_t *t = model.findTemplate("T");
   ASSERT_NE(nullptr, t);
   EXPECT_EQ(t->frame.indexOf("m"), run.expression.getFieldIndex());
 }
@@ -240,7 +237,7 @@ TEST_F(ExpressionBuilderTest, NamesAndLocations) {
 
   // Locations are found only from within their template's scope.
   struct InTemplate : ExpressionBuilder {
-    InTemplate(TimedAutomataSystem& s, const frame_t& f) : ExpressionBuilder(s) { pushFrame(f); }
+    InTemplate(TimedAutomataSystem &s, const frame_t &f) : ExpressionBuilder(s) { pushFrame(f); }
   };
   model.parse("process V() { state u, w; commit w; init u; }", part::DECLARATIONS);
   ASSERT_TRUE(model.messages().empty());
@@ -368,7 +365,8 @@ TEST_F(ExpressionBuilderTest, QueriesFindTheirExpressionsOnTheStack) {
 
 TEST(ExpressionBuilderStack, FragmentsAreReadFromTheTop) {
   ExpressionFragments stack;
-  for (int32_t v = 1; v <= 3; ++v) stack.push(expression_t::createConstant(position_t{}, v));
+  for (int32_t v = 1; v <= 3; ++v)
+    stack.push(expression_t::createConstant(position_t{}, v));
   EXPECT_EQ(3u, stack.size());
   EXPECT_EQ(3, stack.top().getValue());
   EXPECT_EQ(2, stack[1].getValue());

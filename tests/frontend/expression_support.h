@@ -18,9 +18,7 @@ inline const position_t P{1, 1, 1, 2};
 
 inline expression_t num(int32_t value) { return expression_t::createConstant(P, value); }
 
-inline expression_t id(const symbol_t& symbol) {
-  return expression_t::createIdentifier(P, symbol);
-}
+inline expression_t id(const symbol_t &symbol) { return expression_t::createIdentifier(P, symbol); }
 
 /// A binary operator of type int.
 inline expression_t bin(int32_t kind, expression_t left, expression_t right) {

@@ -166,7 +166,7 @@ namespace {
 // The token table fixes the order of expected tokens in messages and the
 // names they print.
 TEST(ParseEntry, TokenTableOrderAndNames) {
-  const char* expected[] = {"$end",
+  const char *expected[] = {"$end",
                             "error",
                             "$undefined",
                             "T_ASSIGNMENT",

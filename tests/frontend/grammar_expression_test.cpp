@@ -15,12 +15,12 @@ namespace {
 using Strings = std::vector<std::string>;
 
 struct ExpressionCase {
-  const char* text;
+  const char *text;
   Strings calls;
 };
 
-void checkExpressions(const ExpressionCase* begin, const ExpressionCase* end, ModelPart part) {
-  for (const ExpressionCase* c = begin; c != end; ++c) {
+void checkExpressions(const ExpressionCase *begin, const ExpressionCase *end, ModelPart part) {
+  for (const ExpressionCase *c = begin; c != end; ++c) {
     ParseRun run;
     if (part == part::PROPERTY) {
       parseQueries(run, c->text);
@@ -86,8 +86,8 @@ TEST(ExpressionGrammar, Precedence) {
 
 TEST(ExpressionGrammar, OperatorKinds) {
   struct Kind {
-    const char* op;
-    const char* call;
+    const char *op;
+    const char *call;
   } kinds[] = {
       {"+", "exprBinary(0)"},        {"-", "exprBinary(1)"},       {"*", "exprBinary(2)"},
       {"/", "exprBinary(3)"},        {"%", "exprBinary(4)"},       {"&", "exprBinary(5)"},
@@ -102,7 +102,7 @@ TEST(ExpressionGrammar, OperatorKinds) {
       {"|=", "exprAssignment(47)"},  {"^=", "exprAssignment(48)"}, {"<<=", "exprAssignment(49)"},
       {">>=", "exprAssignment(50)"},
   };
-  for (const Kind& k : kinds) {
+  for (const Kind &k : kinds) {
     std::string text = std::string("a ") + k.op + " b";
     ParseRun run;
     parseModel(run, text.c_str(), part::EXPRESSION);
@@ -147,7 +147,7 @@ TEST(ExpressionGrammar, Spans) {
 
 TEST(ExpressionGrammar, ErrorProductions) {
   struct Case {
-    const char* text;
+    const char *text;
     Strings calls;
     Strings errors;
     int32_t result;
@@ -170,7 +170,7 @@ TEST(ExpressionGrammar, ErrorProductions) {
         "expression expected@1.6-1.7"},
        -1},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ParseRun run;
     parseModel(run, c.text, part::EXPRESSION);
     EXPECT_EQ(run.result, c.result) << c.text;
@@ -282,7 +282,7 @@ TEST(QueryGrammar, QueryLists) {
 
 TEST(QueryGrammar, Errors) {
   struct Case {
-    const char* text;
+    const char *text;
     int32_t result;
     Strings calls;
     Strings errors;
@@ -314,7 +314,7 @@ TEST(QueryGrammar, Errors) {
        {"exprId(a)", "property(60,1)", "exprId(_for)"},
        {"syntax error, unexpected $end@2.1-2.4"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ParseRun run;
     parseQueries(run, c.text);
     EXPECT_EQ(run.result, c.result) << c.text;

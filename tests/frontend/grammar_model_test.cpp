@@ -15,7 +15,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 struct ModelCase {
-  const char* text;
+  const char *text;
   ModelPart part;
   bool newSyntax;
   Strings calls;
@@ -23,7 +23,7 @@ struct ModelCase {
   int32_t result = 0;
 };
 
-void check(const ModelCase& c) {
+void check(const ModelCase &c) {
   ParseRun run;
   parseModel(run, c.text, c.part, c.newSyntax);
   EXPECT_EQ(run.result, c.result) << c.text;
@@ -94,7 +94,7 @@ TEST(ModelGrammar, VariableDeclarations) {
         "exprNar(2)", "exprAssignment(40)", "exprId(z)", "exprComma()", "afterUpdate()"},
        {}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -136,7 +136,7 @@ TEST(ModelGrammar, Functions) {
         "exprStatement()", "declFuncEnd()"},
        {"syntax error, unexpected ';'@1.16-1.17"}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -202,7 +202,7 @@ TEST(ModelGrammar, Templates) {
         "procEnd()"},
        {}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -296,7 +296,7 @@ TEST(ModelGrammar, TemplateErrors) {
        {"syntax error, unexpected T_ID@1.55-1.56", "';' expected@1.56-1.57",
         "syntax error, unexpected T_ID, expecting ';'@1.66-1.67", "';' expected@1.67-1.68"}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -335,7 +335,7 @@ TEST(ModelGrammar, InstantiationAndSystem) {
        {"syntax error, unexpected ';', expecting T_ID@1.8-1.9",
         "process identifiers expected@1.8-1.9"}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -468,7 +468,7 @@ TEST(ModelGrammar, OlderSyntax) {
        {}},
       {"system P1;", part::SYSTEM, false, {"process(P1)"}, {}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }
@@ -518,7 +518,7 @@ TEST(ModelGrammar, OlderTemplateHeadErrors) {
        {"syntax error, unexpected T_NAT, expecting T_ID@1.38-1.39",
         "edge declaration expected@1.38-1.39"}},
   };
-  for (const ModelCase& c : cases) {
+  for (const ModelCase &c : cases) {
     check(c);
   }
 }

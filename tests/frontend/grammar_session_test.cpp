@@ -25,13 +25,13 @@ using Strings = std::vector<std::string>;
 class ExpressionsOnly : public AbstractBuilder {
 public:
   std::vector<std::string> seen;
-  void exprId(const char* name) override { seen.push_back(name); }
+  void exprId(const char *name) override { seen.push_back(name); }
   void exprNar(int32_t) override {}
   void exprBinary(int32_t) override {}
-  void typeName(int32_t, const char*, uint32_t) override {}
-  void exprForAllBegin(const char*) override {}
-  void exprForAllEnd(const char*) override {}
-  bool isType(const char* name) override { return std::strcmp(name, "int") == 0; }
+  void typeName(int32_t, const char *, uint32_t) override {}
+  void exprForAllBegin(const char *) override {}
+  void exprForAllEnd(const char *) override {}
+  bool isType(const char *name) override { return std::strcmp(name, "int") == 0; }
 };
 
 // The parser is ready for the next text: a plain parse succeeds from the
@@ -74,7 +74,7 @@ TEST(ParseSession, NotSupportedCallbackLeavesTheEntryPoint) {
   try {
     parseModelText("forall (i : struct { int a; }) x", &builder, &errors, true, part::EXPRESSION);
     FAIL() << "no exception";
-  } catch (const NotSupportedException& e) {
+  } catch (const NotSupportedException &e) {
     EXPECT_STREQ(e.what(), "structField is not supported");
   }
   EXPECT_FALSE(errors.hasErrors());
@@ -106,7 +106,7 @@ TEST(ParseSession, ExceptionMidTextDoesNotCarryOver) {
   // next text starts with a fresh buffer: nothing of the first one is
   // read again.
   struct Throwing : RecordingBuilder {
-    bool isType(const char* name) override {
+    bool isType(const char *name) override {
       if (std::strcmp(name, "boom") == 0) {
         throw std::runtime_error("isType failed");
       }
@@ -149,7 +149,7 @@ TEST(ParseSession, UnknownSymbolIsASyntaxErrorToo) {
 TEST(ParseSession, ParseFromInsideACallbackIsRefused) {
   struct Nesting : RecordingBuilder {
     bool viaCore = false;
-    void exprId(const char* name) override {
+    void exprId(const char *name) override {
       RecordingBuilder::exprId(name);
       RecordingBuilder inner;
       ErrorHandler innerErrors;
@@ -171,7 +171,7 @@ TEST(ParseSession, ParseFromInsideACallbackIsRefused) {
 }
 
 TEST(ParseSession, StreamEntryPoints) {
-  FILE* model = std::tmpfile();
+  FILE *model = std::tmpfile();
   ASSERT_NE(model, nullptr);
   std::string text = "int x;\nsystem P;\n";
   // More than one stream buffer of text, to cross a refill.
@@ -188,7 +188,7 @@ TEST(ParseSession, StreamEntryPoints) {
   EXPECT_FALSE(errors.hasErrors());
   std::fclose(model);
 
-  FILE* queries = std::tmpfile();
+  FILE *queries = std::tmpfile();
   ASSERT_NE(queries, nullptr);
   std::fputs("E<> a\nquit\n", queries);
   std::rewind(queries);
@@ -200,7 +200,7 @@ TEST(ParseSession, StreamEntryPoints) {
 }
 
 TEST(ParseSession, FailedStreamReadThrowsTypeException) {
-  FILE* unreadable = std::fopen("/dev/null", "w");
+  FILE *unreadable = std::fopen("/dev/null", "w");
   ASSERT_NE(unreadable, nullptr);
   RecordingBuilder builder;
   ErrorHandler errors;
@@ -210,7 +210,7 @@ TEST(ParseSession, FailedStreamReadThrowsTypeException) {
 }
 
 TEST(ParseSession, OlderSyntaxWholeModelFromStream) {
-  FILE* model = std::tmpfile();
+  FILE *model = std::tmpfile();
   ASSERT_NE(model, nullptr);
   std::fputs("process P { state a; init a; }\nsystem P;", model);
   std::rewind(model);

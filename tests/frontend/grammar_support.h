@@ -16,7 +16,7 @@ namespace ZOLT {
 namespace testing {
 
 /// "message@F.C-L.E" with the four position fields of a diagnostic.
-inline std::string describe(const diagnostic_t& d) {
+inline std::string describe(const diagnostic_t &d) {
   std::ostringstream out;
   out << d.message << '@' << d.position.first_line << '.' << d.position.first_column << '-'
       << d.position.last_line << '.' << d.position.last_column;
@@ -24,20 +24,22 @@ inline std::string describe(const diagnostic_t& d) {
 }
 
 /// The messages of the errors in `errors`, without positions.
-inline std::vector<std::string> messagesOf(const ErrorHandler& errors) {
+inline std::vector<std::string> messagesOf(const ErrorHandler &errors) {
   std::vector<std::string> out;
-  for (const diagnostic_t& d : errors.getErrors()) out.push_back(d.message);
+  for (const diagnostic_t &d : errors.getErrors())
+    out.push_back(d.message);
   return out;
 }
 
 /// The errors in `errors` as "message@F.C-L.E".
-inline std::vector<std::string> diagnosticsOf(const ErrorHandler& errors) {
+inline std::vector<std::string> diagnosticsOf(const ErrorHandler &errors) {
   std::vector<std::string> out;
-  for (const diagnostic_t& d : errors.getErrors()) out.push_back(describe(d));
+  for (const diagnostic_t &d : errors.getErrors())
+    out.push_back(describe(d));
   return out;
 }
 
-inline std::string describe(const position_t& p) {
+inline std::string describe(const position_t &p) {
   std::ostringstream out;
   out << p.first_line << '.' << p.first_column << '-' << p.last_line << '.' << p.last_column;
   return out.str();
@@ -52,19 +54,19 @@ struct ParseRun {
   std::vector<std::string> calls() const { return builder.calls(); }
 
   /// The span of the first callback logged as `call`, as "F.C-L.E".
-  std::string spanOf(const std::string& call) const { return describe(builder.positionOf(call)); }
+  std::string spanOf(const std::string &call) const { return describe(builder.positionOf(call)); }
 
   std::vector<std::string> messages() const { return messagesOf(errors); }
   std::vector<std::string> diagnostics() const { return diagnosticsOf(errors); }
 };
 
 /// Parses `text` as `part` of a model.
-inline void parseModel(ParseRun& run, const char* text, ModelPart part, bool newSyntax = true) {
+inline void parseModel(ParseRun &run, const char *text, ModelPart part, bool newSyntax = true) {
   run.result = parseModelText(text, &run.builder, &run.errors, newSyntax, part);
 }
 
 /// Parses `text` as a query list.
-inline void parseQueries(ParseRun& run, const char* text) {
+inline void parseQueries(ParseRun &run, const char *text) {
   run.result = parsePropertyText(text, &run.builder, &run.errors);
 }
 

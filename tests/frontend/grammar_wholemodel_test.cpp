@@ -14,7 +14,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* const newModel =
+const char *const newModel =
     "clock x; chan c; int[0,5] n = 0; const int MAX = 3;\n"
     "process P(const int id) {\n"
     "  int[0,3] k;\n"
@@ -111,7 +111,7 @@ TEST(WholeModel, NewSyntax) {
 }
 
 TEST(WholeModel, NewSyntaxWithFunctionsPrioritiesAndProgress) {
-  const char* text = "typedef struct { int a; bool b; } R;\n"
+  const char *text = "typedef struct { int a; bool b; } R;\n"
                      "R r = { a: 1, b: true };\n"
                      "int f(int v) { return v + 1; }\n"
                      "before_update { r.a = f(r.a) }\n"
@@ -180,7 +180,7 @@ TEST(WholeModel, NewSyntaxWithFunctionsPrioritiesAndProgress) {
 }
 
 TEST(WholeModel, OlderSyntax) {
-  const char* text = "clock x; chan c; const MAX 3;\n"
+  const char *text = "clock x; chan c; const MAX 3;\n"
                      "process P(const id; int v) {\n"
                      "  state idle { x =< 5 }, busy;\n"
                      "  commit busy;\n"
@@ -261,7 +261,7 @@ TEST(WholeModel, NewSyntaxIsNotTheOlderOne) {
 }
 
 struct PartCase {
-  const char* text;
+  const char *text;
   ModelPart part;
   int32_t result;
   Strings calls;
@@ -321,7 +321,7 @@ TEST(WholeModel, EveryPartOnItsOwn) {
         "property(63,2)", "exprId(P1)", "exprDot(busy)", "exprId(P1)", "exprDot(idle)",
         "property(64,3)"}},
   };
-  for (const PartCase& c : cases) {
+  for (const PartCase &c : cases) {
     ParseRun run;
     if (c.part == part::PROPERTY) {
       parseQueries(run, c.text);

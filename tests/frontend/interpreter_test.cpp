@@ -26,12 +26,12 @@ struct InterpreterTest : ::testing::Test {
   frame_t frame = frame_t::createFrame();
   Interpreter::valuation_t valuation;
 
-  symbol_t constant(const char* name, type_t type, expression_t value) {
+  symbol_t constant(const char *name, type_t type, expression_t value) {
     symbol_t s = frame.addSymbol(name, type);
     valuation[s] = value;
     return s;
   }
-  std::vector<int32_t> values(const expression_t& e) {
+  std::vector<int32_t> values(const expression_t &e) {
     std::vector<int32_t> v;
     Interpreter(valuation).evaluate(e, v);
     return v;
@@ -80,7 +80,7 @@ TEST(InterpreterOperators, Table) {
       {3, GT, 2, 1},
       {INT32_MIN, LT, INT32_MAX, 1},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(c.result, Interpreter::evaluateOperator(c.l, c.op, c.r))
         << c.l << " op " << c.op << " " << c.r;
 }
@@ -89,11 +89,11 @@ TEST(InterpreterOperators, FailuresRaiseInsteadOfTrapping) {
   struct Case {
     int32_t l, op, r;
   } cases[] = {
-      {1, DIV, 0},        {0, DIV, 0},        {1, MOD, 0},     {INT32_MIN, DIV, -1},
-      {INT32_MIN, MOD, -1}, {1, RATE, 1},     {1, NOT, 1},     {1, ASSIGN, 1},
-      {1, 19, 1},         {1, 26, 1},         {1, CONSTANT, 1},
+      {1, DIV, 0},          {0, DIV, 0},  {1, MOD, 0},      {INT32_MIN, DIV, -1},
+      {INT32_MIN, MOD, -1}, {1, RATE, 1}, {1, NOT, 1},      {1, ASSIGN, 1},
+      {1, 19, 1},           {1, 26, 1},   {1, CONSTANT, 1},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_THROW(Interpreter::evaluateOperator(c.l, c.op, c.r), InterpreterException)
         << c.l << " op " << c.op << " " << c.r;
   EXPECT_EQ(INT32_MIN, Interpreter::evaluateOperator(INT32_MIN, DIV, 1));
@@ -132,7 +132,7 @@ TEST_F(InterpreterTest, UnaryOperatorsAndInlineIf) {
       {expression_t::createTernary(P, INLINEIF, num(1), num(10), num(20), type_t::INT), 10},
       {expression_t::createTernary(P, INLINEIF, num(0), num(10), num(20), type_t::INT), 20},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(std::vector<int32_t>{c.value}, values(c.e)) << c.e.toString();
 }
 
@@ -151,9 +151,8 @@ TEST_F(InterpreterTest, OperandsMustYieldExactlyOneValue) {
   EXPECT_THROW(values(bin(PLUS, num(1), list({}))), InterpreterException);
   EXPECT_THROW(values(un(NOT, list({}))), InterpreterException);
   EXPECT_THROW(values(un(UNARY_MINUS, list({num(1), num(2)}))), InterpreterException);
-  EXPECT_THROW(
-      values(expression_t::createTernary(P, INLINEIF, list({}), num(1), num(2), type_t())),
-      InterpreterException);
+  EXPECT_THROW(values(expression_t::createTernary(P, INLINEIF, list({}), num(1), num(2), type_t())),
+               InterpreterException);
 }
 
 TEST_F(InterpreterTest, ListsConcatenateAndEvaluateIntTakesTheFirst) {
@@ -235,7 +234,8 @@ TEST_F(InterpreterTest, KindsThatAreNotConstantExpressionsRaise) {
       bin(FORALL, id(x), num(1)),
       expression_t(),
   };
-  for (const expression_t& e : cases) EXPECT_THROW(values(e), InterpreterException) << e.toString();
+  for (const expression_t &e : cases)
+    EXPECT_THROW(values(e), InterpreterException) << e.toString();
 }
 
 TEST_F(InterpreterTest, Ranges) {
@@ -272,7 +272,8 @@ TEST_F(InterpreterTest, SizeOfTypes) {
       {type_t::createArray(type_t::createInteger(num(0), bin(MINUS, id(n), num(1))), record), 8},
       {type_t::createArray(intRange(1, 3), type_t::createArray(intRange(0, 1), type_t::INT)), 6},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.size, interpreter.sizeOfType(c.type)) << c.type.toString();
+  for (const Case &c : cases)
+    EXPECT_EQ(c.size, interpreter.sizeOfType(c.type)) << c.type.toString();
 
   EXPECT_THROW(interpreter.sizeOfType(type_t::createArray(intRange(0, -1), type_t::INT)),
                InterpreterException);
@@ -280,8 +281,8 @@ TEST_F(InterpreterTest, SizeOfTypes) {
                InterpreterException)
       << "an unbounded index type has no size";
   // More integers than a 32-bit size can count.
-  type_t big = type_t::createArray(intRange(0, 99999), type_t::createArray(intRange(0, 99999),
-                                                                          type_t::INT));
+  type_t big =
+      type_t::createArray(intRange(0, 99999), type_t::createArray(intRange(0, 99999), type_t::INT));
   EXPECT_THROW(interpreter.sizeOfType(big), InterpreterException);
   EXPECT_THROW(interpreter.sizeOfType(type_t()), InterpreterException);
 }
@@ -334,7 +335,8 @@ TEST_F(InterpreterTest, RecordsSharedByTheirSuccessorsAreSizedOnce) {
   EXPECT_THROW(Interpreter(valuation).sizeOfType(chain[31]), InterpreterException);
   EXPECT_THROW(interpreter.sizeOfType(type_t::createArray(intRange(0, 1), chain[30])),
                InterpreterException);
-  EXPECT_EQ(int32_t(1) << 30, interpreter.sizeOfType(type_t::createArray(intRange(0, 1), chain[29])));
+  EXPECT_EQ(int32_t(1) << 30,
+            interpreter.sizeOfType(type_t::createArray(intRange(0, 1), chain[29])));
 
   // An element of an array without a value: the element type is sized
   // before the name is found to have no value.
@@ -347,9 +349,10 @@ TEST_F(InterpreterTest, FieldsOfSharedRecordsKeepTheirPlaces) {
   // c2 = {{{1}, {2}}, {{3}, {4}}} of type T2: every field is found at its
   // own place although both levels share their field types.
   const std::vector<type_t> chain = recordChain(2);
-  symbol_t c = constant("c2", chain[2], list({list({list({num(1)}), list({num(2)})}),
-                                              list({list({num(3)}), list({num(4)})})}));
-  auto dot = [](expression_t record, int32_t k, const type_t& type) {
+  symbol_t c = constant(
+      "c2", chain[2],
+      list({list({list({num(1)}), list({num(2)})}), list({list({num(3)}), list({num(4)})})}));
+  auto dot = [](expression_t record, int32_t k, const type_t &type) {
     return expression_t::createDot(P, record, k, type);
   };
   for (int32_t outer = 0; outer < 2; ++outer) {
@@ -387,11 +390,13 @@ TEST_F(InterpreterTest, SelfReferenceAndDeepNestingRaiseInsteadOfOverflowing) {
 
   // Nesting just inside the limit still evaluates.
   expression_t shallow = num(0);
-  for (int k = 1; k < Interpreter::maxDepth; ++k) shallow = bin(PLUS, shallow, num(1));
+  for (int k = 1; k < Interpreter::maxDepth; ++k)
+    shallow = bin(PLUS, shallow, num(1));
   EXPECT_EQ(std::vector<int32_t>{Interpreter::maxDepth - 1}, values(shallow));
 
   expression_t deep = num(0);
-  for (int k = 0; k < 200000; ++k) deep = bin(PLUS, deep, num(1));
+  for (int k = 0; k < 200000; ++k)
+    deep = bin(PLUS, deep, num(1));
   EXPECT_THROW(values(deep), InterpreterException);
 }
 

@@ -51,18 +51,18 @@ protected:
 TEST_F(Printing, EveryBinaryOperatorText) {
   struct Case {
     int32_t kind;
-    const char* text;
+    const char *text;
   } cases[] = {
-      {PLUS, "a + b"},       {MINUS, "a - b"},      {MULT, "a * b"},       {DIV, "a / b"},
-      {MOD, "a % b"},        {BIT_AND, "a & b"},    {BIT_OR, "a | b"},     {BIT_XOR, "a ^ b"},
-      {BIT_LSHIFT, "a << b"}, {BIT_RSHIFT, "a >> b"}, {AND, "a && b"},     {OR, "a || b"},
-      {MIN, "a <? b"},       {MAX, "a >? b"},       {LT, "a < b"},         {LE, "a <= b"},
-      {EQ, "a == b"},        {NEQ, "a != b"},       {GE, "a >= b"},        {GT, "a > b"},
-      {ASSPLUS, "a += b"},   {ASSMINUS, "a -= b"},  {ASSDIV, "a /= b"},    {ASSMOD, "a %= b"},
-      {ASSMULT, "a *= b"},   {ASSAND, "a &= b"},    {ASSOR, "a |= b"},     {ASSXOR, "a ^= b"},
+      {PLUS, "a + b"},        {MINUS, "a - b"},       {MULT, "a * b"},    {DIV, "a / b"},
+      {MOD, "a % b"},         {BIT_AND, "a & b"},     {BIT_OR, "a | b"},  {BIT_XOR, "a ^ b"},
+      {BIT_LSHIFT, "a << b"}, {BIT_RSHIFT, "a >> b"}, {AND, "a && b"},    {OR, "a || b"},
+      {MIN, "a <? b"},        {MAX, "a >? b"},        {LT, "a < b"},      {LE, "a <= b"},
+      {EQ, "a == b"},         {NEQ, "a != b"},        {GE, "a >= b"},     {GT, "a > b"},
+      {ASSPLUS, "a += b"},    {ASSMINUS, "a -= b"},   {ASSDIV, "a /= b"}, {ASSMOD, "a %= b"},
+      {ASSMULT, "a *= b"},    {ASSAND, "a &= b"},     {ASSOR, "a |= b"},  {ASSXOR, "a ^= b"},
       {ASSLSHIFT, "a <<= b"}, {ASSRSHIFT, "a >>= b"},
   };
-  for (const Case& k : cases) {
+  for (const Case &k : cases) {
     EXPECT_EQ(k.text, bin(k.kind, id(a), id(b)).toString(false)) << k.kind;
     EXPECT_EQ(k.text, bin(k.kind, id(a), id(b)).toString(true)) << k.kind;
   }
@@ -80,7 +80,7 @@ TEST_F(Printing, PlainAssignmentSpellingFollowsTheFlag) {
 TEST_F(Printing, ParenthesesByPrecedence) {
   struct Case {
     expression_t e;
-    const char* text;
+    const char *text;
   } cases[] = {
       // Left operands in parentheses when lower, right ones when not higher.
       {bin(MINUS, id(a), bin(MINUS, id(b), id(c))), "a - (b - c)"},
@@ -147,7 +147,8 @@ TEST_F(Printing, ParenthesesByPrecedence) {
       {expression_t::createSync(P, id(c), SYNC_RECV), "c?"},
       {expression_t::createSync(P, bin(ARRAY, id(c), id(i)), 7), "c[i]"},
   };
-  for (const Case& k : cases) EXPECT_EQ(k.text, k.e.toString()) << k.text;
+  for (const Case &k : cases)
+    EXPECT_EQ(k.text, k.e.toString()) << k.text;
 }
 
 TEST_F(Printing, RecordFields) {

@@ -26,10 +26,10 @@ const int32_t QUERY = SYNTAX_PROPERTY;
 struct Token {
   int token;
   std::string value; // identifier text or number; "" for other tokens
-  bool operator==(const Token& other) const { return token == other.token && value == other.value; }
+  bool operator==(const Token &other) const { return token == other.token && value == other.value; }
 };
 
-std::ostream& operator<<(std::ostream& out, const Token& t) {
+std::ostream &operator<<(std::ostream &out, const Token &t) {
   return out << '{' << t.token << ',' << t.value << '}';
 }
 
@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Token& t) {
 // recording builder answering isType and `errors` receiving reports.
 class Scan {
 public:
-  Scan(const char* text, int32_t mask) {
+  Scan(const char *text, int32_t mask) {
     parseContext.syntax = mask;
     parseContext.builder = &builder;
     parseContext.errors = &errors;
@@ -67,7 +67,7 @@ public:
 
   std::vector<std::string> diagnostics() const {
     std::vector<std::string> result;
-    for (const diagnostic_t& d : errors.getErrors()) {
+    for (const diagnostic_t &d : errors.getErrors()) {
       result.push_back(describe(d));
     }
     return result;
@@ -77,7 +77,7 @@ public:
 using Tokens = std::vector<Token>;
 
 struct TokenCase {
-  const char* text;
+  const char *text;
   int32_t mask;
   Tokens expected;
 };
@@ -215,7 +215,7 @@ TEST(Scanner, TokensPerSyntaxMask) {
       {"a\r\nb\n\nc", QUERY, {{T_ID, "a"}, {'\n', ""}, {T_ID, "b"}, {'\n', ""}, {T_ID, "c"}}},
       {"a\r\nb\n\nc", NEW_MODEL, {{T_ID, "a"}, {T_ID, "b"}, {T_ID, "c"}}},
   };
-  for (const TokenCase& c : cases) {
+  for (const TokenCase &c : cases) {
     Scan scan(c.text, c.mask);
     EXPECT_EQ(scan.tokens, c.expected) << c.text << " mask " << c.mask;
   }
@@ -313,7 +313,7 @@ TEST(Keywords, LookupAndLanguages) {
   EXPECT_FALSE(isKeyword("x", 7));
   EXPECT_FALSE(isKeyword("before_updates", 7));
 
-  const keyword_t* entry = lookupKeyword("const", 5);
+  const keyword_t *entry = lookupKeyword("const", 5);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->token, T_CONST);
   EXPECT_EQ(entry->syntax, 3);
@@ -326,7 +326,7 @@ TEST(Keywords, LookupAndLanguages) {
 }
 
 TEST(Keywords, EveryEntryIsFoundUnderItsOwnName) {
-  const char* words[] = {"and",
+  const char *words[] = {"and",
                          "or",
                          "imply",
                          "not",
@@ -366,8 +366,8 @@ TEST(Keywords, EveryEntryIsFoundUnderItsOwnName) {
                          "sync",
                          "assign"};
   EXPECT_EQ(sizeof(words) / sizeof(words[0]), 39u);
-  for (const char* word : words) {
-    const keyword_t* entry = lookupKeyword(word, std::string(word).size());
+  for (const char *word : words) {
+    const keyword_t *entry = lookupKeyword(word, std::string(word).size());
     ASSERT_NE(entry, nullptr) << word;
     EXPECT_STREQ(entry->text, word);
     // A one-letter change is no keyword.
@@ -380,14 +380,14 @@ TEST(Keywords, EveryEntryIsFoundUnderItsOwnName) {
 TEST(Positions, StreamForm) {
   struct Case {
     position_t position;
-    const char* text;
+    const char *text;
   } cases[] = {
       {{3, 7, 3, 12}, "3.7-11"},
       {{3, 7, 3, 8}, "3.7"},
       {{3, 7, 3, 7}, "3.7"},
       {{2, 4, 5, 10}, "2.4-5.9"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::ostringstream out;
     out << c.position;
     EXPECT_EQ(out.str(), c.text);

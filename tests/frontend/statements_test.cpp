@@ -21,23 +21,23 @@ using namespace ZOLT::testing;
 class NamingVisitor : public StatementVisitor {
 public:
   std::string last;
-  int32_t visitEmptyStatement(EmptyStatement&) override { return note("empty", 1); }
-  int32_t visitExprStatement(ExprStatement&) override { return note("expr", 2); }
-  int32_t visitForStatement(ForStatement&) override { return note("for", 3); }
-  int32_t visitIterationStatement(IterationStatement&) override { return note("iteration", 4); }
-  int32_t visitWhileStatement(WhileStatement&) override { return note("while", 5); }
-  int32_t visitDoWhileStatement(DoWhileStatement&) override { return note("dowhile", 6); }
-  int32_t visitBlockStatement(BlockStatement&) override { return note("block", 7); }
-  int32_t visitSwitchStatement(SwitchStatement&) override { return note("switch", 8); }
-  int32_t visitCaseStatement(CaseStatement&) override { return note("case", 9); }
-  int32_t visitDefaultStatement(DefaultStatement&) override { return note("default", 10); }
-  int32_t visitIfStatement(IfStatement&) override { return note("if", 11); }
-  int32_t visitBreakStatement(BreakStatement&) override { return note("break", 12); }
-  int32_t visitContinueStatement(ContinueStatement&) override { return note("continue", 13); }
-  int32_t visitReturnStatement(ReturnStatement&) override { return note("return", 14); }
+  int32_t visitEmptyStatement(EmptyStatement &) override { return note("empty", 1); }
+  int32_t visitExprStatement(ExprStatement &) override { return note("expr", 2); }
+  int32_t visitForStatement(ForStatement &) override { return note("for", 3); }
+  int32_t visitIterationStatement(IterationStatement &) override { return note("iteration", 4); }
+  int32_t visitWhileStatement(WhileStatement &) override { return note("while", 5); }
+  int32_t visitDoWhileStatement(DoWhileStatement &) override { return note("dowhile", 6); }
+  int32_t visitBlockStatement(BlockStatement &) override { return note("block", 7); }
+  int32_t visitSwitchStatement(SwitchStatement &) override { return note("switch", 8); }
+  int32_t visitCaseStatement(CaseStatement &) override { return note("case", 9); }
+  int32_t visitDefaultStatement(DefaultStatement &) override { return note("default", 10); }
+  int32_t visitIfStatement(IfStatement &) override { return note("if", 11); }
+  int32_t visitBreakStatement(BreakStatement &) override { return note("break", 12); }
+  int32_t visitContinueStatement(ContinueStatement &) override { return note("continue", 13); }
+  int32_t visitReturnStatement(ReturnStatement &) override { return note("return", 14); }
 
 private:
-  int32_t note(const char* name, int32_t result) {
+  int32_t note(const char *name, int32_t result) {
     last = name;
     return result;
   }
@@ -63,7 +63,7 @@ TEST(Statements, AcceptCallsTheOperationOfItsClass) {
   cases.emplace_back(new ReturnStatement(), "return");
   NamingVisitor v;
   int32_t expected = 1;
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     EXPECT_EQ(expected++, c.first->accept(v)) << c.second;
     EXPECT_EQ(c.second, v.last);
   }
@@ -73,7 +73,7 @@ TEST(Statements, AcceptCallsTheOperationOfItsClass) {
 class CountingVisitor : public AbstractStatementVisitor {
 public:
   int32_t leaves = 0;
-  int32_t visitStatement(Statement&) override { return ++leaves; }
+  int32_t visitStatement(Statement &) override { return ++leaves; }
 };
 
 TEST(Statements, DefaultWalkAndItsResults) {
@@ -120,7 +120,7 @@ TEST(Statements, ExpressionWalkOrder) {
   auto id = [&] { return expression_t::createIdentifier(P, k); };
   BlockStatement body(frame);
   body.push(new ExprStatement(bin(ASSIGN, id(), num(1))));
-  auto* inner = new BlockStatement(frame_t::createFrame(frame));
+  auto *inner = new BlockStatement(frame_t::createFrame(frame));
   inner->push(new ExprStatement(num(2)));
   body.push(inner);
   body.push(new ForStatement(num(3), num(4), num(5), new ExprStatement(num(6))));
@@ -129,11 +129,11 @@ TEST(Statements, ExpressionWalkOrder) {
   body.push(new IfStatement(num(11), new ExprStatement(num(12)), new ExprStatement(num(13))));
   body.push(new IfStatement(num(14), new ExprStatement(num(15))));
   body.push(new IterationStatement(k, frame, new ExprStatement(num(16))));
-  auto* sw = new SwitchStatement(frame, num(17));
-  auto* cs = new CaseStatement(frame, num(18));
+  auto *sw = new SwitchStatement(frame, num(17));
+  auto *cs = new CaseStatement(frame, num(18));
   cs->push(new ExprStatement(num(19)));
   sw->push(cs);
-  auto* df = new DefaultStatement(frame);
+  auto *df = new DefaultStatement(frame);
   df->push(new ExprStatement(num(20)));
   sw->push(df);
   body.push(sw);
@@ -146,24 +146,24 @@ TEST(Statements, ExpressionWalkOrder) {
   RecordingVisitor v;
   EXPECT_EQ(0, body.accept(v));
   const std::vector<std::string> expected = {
-      "k = 1", "2", "3", "4", "5", "6", "7", "8",
-      "9", "10", // do-while: the condition before the body
-      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "<empty>"};
+      "k = 1", "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", // do-while: the condition
+                                                                     // before the body
+      "11",    "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "<empty>"};
   EXPECT_EQ(expected, v.seen);
 }
 
 // Counts its own destructions into a shared log.
 class Tracked : public Statement {
 public:
-  Tracked(std::vector<int>& log, int id) : log(log), id(id) {}
+  Tracked(std::vector<int> &log, int id) : log(log), id(id) {}
   ~Tracked() override { log.push_back(id); }
-  int32_t accept(StatementVisitor& v) override {
+  int32_t accept(StatementVisitor &v) override {
     EmptyStatement e;
     return v.visitEmptyStatement(e);
   }
 
 private:
-  std::vector<int>& log;
+  std::vector<int> &log;
   int id;
 };
 
@@ -172,7 +172,7 @@ TEST(Statements, BlocksOwnTheirStatementsAndDeleteThemLastFirst) {
   {
     BlockStatement outer(frame_t::createFrame());
     outer.push(new Tracked(log, 1));
-    auto* nested = new BlockStatement(frame_t::createFrame());
+    auto *nested = new BlockStatement(frame_t::createFrame());
     nested->push(new Tracked(log, 2));
     nested->push(new Tracked(log, 3));
     outer.push(nested);
@@ -197,8 +197,8 @@ TEST(Statements, WrappersOwnTheirBodiesAndBranches) {
 
 TEST(Statements, PopReturnsTheLastPushedAndShortensTheBlock) {
   BlockStatement block(frame_t::createFrame());
-  Statement* first = new EmptyStatement();
-  Statement* second = new BreakStatement();
+  Statement *first = new EmptyStatement();
+  Statement *second = new BreakStatement();
   block.push(first);
   block.push(second);
   EXPECT_EQ(second, block.back());
@@ -206,8 +206,8 @@ TEST(Statements, PopReturnsTheLastPushedAndShortensTheBlock) {
   EXPECT_EQ(second, taken.get());
   EXPECT_EQ(1u, block.size());
   EXPECT_EQ(first, block.back());
-  std::vector<Statement*> held(block.begin(), block.end());
-  EXPECT_EQ(std::vector<Statement*>{first}, held);
+  std::vector<Statement *> held(block.begin(), block.end());
+  EXPECT_EQ(std::vector<Statement *>{first}, held);
 }
 
 TEST(Statements, CollectingVisitorsOverAFunctionBody) {
@@ -217,10 +217,10 @@ TEST(Statements, CollectingVisitorsOverAFunctionBody) {
   symbol_t c = frame.addSymbol("c", type_t::INT);
   symbol_t d = frame.addSymbol("d", type_t::INT);
   symbol_t r = frame.addSymbol("r", type_t::INT);
-  auto id = [](const symbol_t& s) { return expression_t::createIdentifier(P, s); };
+  auto id = [](const symbol_t &s) { return expression_t::createIdentifier(P, s); };
 
   BlockStatement body(frame);
-  auto* nested = new BlockStatement(frame_t::createFrame(frame));
+  auto *nested = new BlockStatement(frame_t::createFrame(frame));
   nested->push(new ExprStatement(bin(ASSIGN, id(a), id(b))));
   body.push(nested);
   body.push(new ForStatement(bin(ASSIGN, id(c), num(0)), bin(LT, id(c), id(d)),

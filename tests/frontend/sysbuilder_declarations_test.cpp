@@ -17,13 +17,12 @@ using namespace ZOLT;
 using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
-template <typename T>
-T* as(Statement* s) {
-  return dynamic_cast<T*>(s);
-}
+template <typename T> T *as(Statement *s) { return dynamic_cast<T *>(s); }
 
 // The upper bound expression of an array type's index.
-std::string upperOf(const type_t& array) { return array.getArraySize().getRange().second.toString(); }
+std::string upperOf(const type_t &array) {
+  return array.getArraySize().getRange().second.toString();
+}
 
 TEST(SystemBuilderDeclarations, ArraysNestInWrittenOrder) {
   Model model;
@@ -51,9 +50,9 @@ TEST(SystemBuilderDeclarations, ArraysKeepTheConstAndMetaFlags) {
 
 TEST(SystemBuilderDeclarations, VariableChecksTable) {
   struct Case {
-    const char* text;
+    const char *text;
     std::vector<std::string> messages;
-    const char* name;
+    const char *name;
     bool declared;
   };
   const Case cases[] = {
@@ -70,7 +69,7 @@ TEST(SystemBuilderDeclarations, VariableChecksTable) {
       {"int x = 1, y[2] = {1, 2};", {}, "y", true},
       {"clock x[2];", {}, "x", true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     model.parse(c.text, part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.text;
@@ -87,7 +86,7 @@ TEST(SystemBuilderDeclarations, RefusedRangeGivesAConstantWithoutRange) {
   EXPECT_TRUE(y.getBase() == type_t::INT);
   EXPECT_TRUE(y.hasPrefix(prefix::CONSTANT));
   EXPECT_TRUE(y.getRange().first.empty());
-  const variable_t* v = Model::findVariable(model.system.getGlobals().variables, "y");
+  const variable_t *v = Model::findVariable(model.system.getGlobals().variables, "y");
   ASSERT_NE(nullptr, v);
   EXPECT_EQ("1", v->initialiser.toString());
   EXPECT_EQ("1", model.system.getConstantValuation()[model.global("y")].toString());
@@ -96,7 +95,7 @@ TEST(SystemBuilderDeclarations, RefusedRangeGivesAConstantWithoutRange) {
 TEST(SystemBuilderDeclarations, ClockWithInitialiserKeepsIt) {
   Model model;
   model.parse("clock c = 1;", part::DECLARATIONS);
-  const variable_t* v = Model::findVariable(model.system.getGlobals().variables, "c");
+  const variable_t *v = Model::findVariable(model.system.getGlobals().variables, "c");
   ASSERT_NE(nullptr, v);
   EXPECT_EQ("1", v->initialiser.toString());
 }
@@ -122,7 +121,8 @@ TEST(SystemBuilderDeclarations, RecordFieldsInOrder) {
 
 TEST(SystemBuilderDeclarations, NestedAndPrefixedRecords) {
   Model model;
-  model.parse("typedef struct { int x; struct { bool b; } inner[2]; } R; const R r = {1, {{true}, {false}}};\n"
+  model.parse("typedef struct { int x; struct { bool b; } inner[2]; } R; const R r = {1, {{true}, "
+              "{false}}};\n"
               "meta struct { int m; } ms;",
               part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
@@ -139,7 +139,7 @@ TEST(SystemBuilderDeclarations, NestedAndPrefixedRecords) {
 
 TEST(SystemBuilderDeclarations, RefusedRecordFields) {
   struct Case {
-    const char* text;
+    const char *text;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -148,7 +148,7 @@ TEST(SystemBuilderDeclarations, RefusedRecordFields) {
       {"struct { const int a, b; } s;",
        {"Constant fields not allowed in struct", "Constant fields not allowed in struct"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     model.parse(c.text, part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.text;
@@ -165,7 +165,7 @@ TEST(SystemBuilderDeclarations, InitialiserLists) {
               "int n[2][2] = { {1, 2}, {3, 4} };",
               part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
-  auto& variables = model.system.getGlobals().variables;
+  auto &variables = model.system.getGlobals().variables;
 
   const expression_t list = Model::findVariable(variables, "a")->initialiser;
   ASSERT_EQ(LIST, list.getKind());
@@ -232,17 +232,17 @@ TEST(SystemBuilderFunctions, ResultTypesAndDuplicates) {
                                       "Return statement expected@4.13-4.14",
                                       "recursion is not allowed@6.32-6.34"}),
             model.diagnostics());
-  auto& functions = model.system.getGlobals().functions;
+  auto &functions = model.system.getGlobals().functions;
   ASSERT_EQ(6u, functions.size());
   // The duplicate is added all the same; its name now finds the second.
   EXPECT_TRUE(model.globalType("f").getSub() == type_t::BOOL);
   EXPECT_EQ(2, std::count_if(functions.begin(), functions.end(),
-                             [](const function_t& f) { return f.symbol.getName() == "f"; }));
+                             [](const function_t &f) { return f.symbol.getName() == "f"; }));
 }
 
 TEST(SystemBuilderFunctions, ReturnChecks) {
   struct Case {
-    const char* text;
+    const char *text;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -254,7 +254,7 @@ TEST(SystemBuilderFunctions, ReturnChecks) {
       {"void g() { return 1; }", {"'return' with a value, in function returning void"}},
       {"int h() { return; }", {"`return' with no value, in function returning non-void"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     model.parse(c.text, part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.text;
@@ -263,9 +263,9 @@ TEST(SystemBuilderFunctions, ReturnChecks) {
   // The refused value stays in the statement.
   Model model;
   model.parse("void g() { return 1; }", part::DECLARATIONS);
-  BlockStatement* body = Model::findFunction(model.system.getGlobals(), "g")->body;
+  BlockStatement *body = Model::findFunction(model.system.getGlobals(), "g")->body;
   ASSERT_EQ(1u, body->size());
-  ReturnStatement* ret = as<ReturnStatement>(body->back());
+  ReturnStatement *ret = as<ReturnStatement>(body->back());
   ASSERT_NE(nullptr, ret);
   EXPECT_EQ("1", ret->value.toString());
 }
@@ -285,24 +285,24 @@ TEST(SystemBuilderFunctions, BodyStatementsAreNestedAsWritten) {
               "}",
               part::DECLARATIONS);
   ASSERT_EQ(std::vector<std::string>{}, model.messages());
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
   ASSERT_NE(nullptr, f);
-  BlockStatement* body = f->body;
+  BlockStatement *body = f->body;
   ASSERT_EQ(7u, body->size());
-  std::vector<Statement*> s(body->begin(), body->end());
+  std::vector<Statement *> s(body->begin(), body->end());
 
-  ForStatement* loop = as<ForStatement>(s[0]);
+  ForStatement *loop = as<ForStatement>(s[0]);
   ASSERT_NE(nullptr, loop);
   EXPECT_EQ("x = 0", loop->init.toString());
   EXPECT_EQ("x < 4", loop->cond.toString());
   EXPECT_EQ("x++", loop->step.toString());
   EXPECT_NE(nullptr, as<ExprStatement>(loop->stat));
 
-  IterationStatement* range = as<IterationStatement>(s[1]);
+  IterationStatement *range = as<IterationStatement>(s[1]);
   ASSERT_NE(nullptr, range);
   EXPECT_EQ("i", range->symbol.getName());
   EXPECT_EQ(0, range->frame.indexOf("i"));
-  BlockStatement* inner = as<BlockStatement>(range->stat);
+  BlockStatement *inner = as<BlockStatement>(range->stat);
   ASSERT_NE(nullptr, inner);
   EXPECT_EQ(1u, inner->size()); // the declaration is no statement
   // The block's local lives in the block's scope, under the loop's scope.
@@ -311,24 +311,25 @@ TEST(SystemBuilderFunctions, BodyStatementsAreNestedAsWritten) {
   EXPECT_TRUE(inner->getFrame().resolve("i", found));
   EXPECT_TRUE(found == range->symbol);
 
-  WhileStatement* whileLoop = as<WhileStatement>(s[2]);
+  WhileStatement *whileLoop = as<WhileStatement>(s[2]);
   ASSERT_NE(nullptr, whileLoop);
   EXPECT_EQ("s > 10", whileLoop->cond.toString());
-  DoWhileStatement* doLoop = as<DoWhileStatement>(s[3]);
+  DoWhileStatement *doLoop = as<DoWhileStatement>(s[3]);
   ASSERT_NE(nullptr, doLoop);
   EXPECT_NE(nullptr, as<BlockStatement>(doLoop->stat));
   EXPECT_EQ("s < 3", doLoop->cond.toString());
-  IfStatement* withElse = as<IfStatement>(s[4]);
+  IfStatement *withElse = as<IfStatement>(s[4]);
   ASSERT_NE(nullptr, withElse);
   EXPECT_NE(nullptr, as<EmptyStatement>(withElse->falseCase));
-  IfStatement* withoutElse = as<IfStatement>(s[5]);
+  IfStatement *withoutElse = as<IfStatement>(s[5]);
   ASSERT_NE(nullptr, withoutElse);
   EXPECT_EQ(nullptr, withoutElse->falseCase);
   EXPECT_NE(nullptr, as<ReturnStatement>(s[6]));
 
   // Locals of every block belong to the function; none is a global.
   std::vector<std::string> locals;
-  for (const variable_t& v : f->variables) locals.push_back(v.symbol.getName());
+  for (const variable_t &v : f->variables)
+    locals.push_back(v.symbol.getName());
   EXPECT_EQ((std::vector<std::string>{"s", "i", "t"}), locals);
   EXPECT_TRUE(model.global("s").empty());
   EXPECT_TRUE(model.global("t").empty());
@@ -344,7 +345,7 @@ TEST(SystemBuilderFunctions, LoopsOverARange) {
   // Plain int has the default range -32767..32767 and so is a range; a
   // const int has none.
   struct Case {
-    const char* loop;
+    const char *loop;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -357,14 +358,14 @@ TEST(SystemBuilderFunctions, LoopsOverARange) {
       {"for (i : bool) ;", {"Scalar type expected"}},
       {"for (i : scalar) ;", {"Scalarset must have a size", "Range expected"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     const std::string text = std::string("void f() { ") + c.loop + " }";
     model.parse(text.c_str(), part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.loop;
-    BlockStatement* body = Model::findFunction(model.system.getGlobals(), "f")->body;
+    BlockStatement *body = Model::findFunction(model.system.getGlobals(), "f")->body;
     ASSERT_EQ(1u, body->size()) << c.loop;
-    IterationStatement* loop = as<IterationStatement>(body->back());
+    IterationStatement *loop = as<IterationStatement>(body->back());
     ASSERT_NE(nullptr, loop) << c.loop;
     EXPECT_NE(nullptr, as<EmptyStatement>(loop->stat)) << c.loop;
   }
@@ -375,7 +376,7 @@ TEST(SystemBuilderFunctions, ClockInsideAFunctionIsAReportedLocal) {
   model.parse("void f() { clock c; }", part::DECLARATIONS);
   EXPECT_EQ(std::vector<std::string>{"Clock declarations are not allowed inside functions"},
             model.messages());
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
   ASSERT_EQ(1u, f->variables.size());
   EXPECT_EQ("c", f->variables.front().symbol.getName());
   EXPECT_TRUE(model.global("c").empty());
@@ -393,7 +394,7 @@ TEST(SystemBuilderFunctions, ReturnOutsideAFunctionBuildsNothing) {
 TEST(SystemBuilderFunctions, SwitchCaseAndDefaultShareTheScope) {
   // The grammar has no text for these; another driver of the callbacks does.
   Model model;
-  SystemBuilder& b = *model.builder;
+  SystemBuilder &b = *model.builder;
   b.typeName(0, "void", 0);
   b.declFuncBegin("f", 0);
   b.exprNar(1);
@@ -408,17 +409,17 @@ TEST(SystemBuilderFunctions, SwitchCaseAndDefaultShareTheScope) {
   b.switchEnd();
   b.declFuncEnd();
   EXPECT_TRUE(model.messages().empty());
-  BlockStatement* body = Model::findFunction(model.system.getGlobals(), "f")->body;
+  BlockStatement *body = Model::findFunction(model.system.getGlobals(), "f")->body;
   ASSERT_EQ(1u, body->size());
-  SwitchStatement* sw = as<SwitchStatement>(body->back());
+  SwitchStatement *sw = as<SwitchStatement>(body->back());
   ASSERT_NE(nullptr, sw);
   EXPECT_TRUE(sw->getFrame() == body->getFrame());
   ASSERT_EQ(2u, sw->size());
-  std::vector<Statement*> cases(sw->begin(), sw->end());
-  CaseStatement* first = as<CaseStatement>(cases[0]);
+  std::vector<Statement *> cases(sw->begin(), sw->end());
+  CaseStatement *first = as<CaseStatement>(cases[0]);
   ASSERT_NE(nullptr, first);
   EXPECT_NE(nullptr, as<BreakStatement>(first->back()));
-  DefaultStatement* last = as<DefaultStatement>(cases[1]);
+  DefaultStatement *last = as<DefaultStatement>(cases[1]);
   ASSERT_NE(nullptr, last);
   EXPECT_NE(nullptr, as<ContinueStatement>(last->back()));
 }

@@ -22,16 +22,17 @@ using namespace ZOLT::buildertest;
 
 // A document with global declarations `globals` and one or two templates
 // whose inner XML is given.
-std::string document(const std::string& globals, const std::string& first,
-                     const std::string& second = "", const std::string& system = "system P;") {
+std::string document(const std::string &globals, const std::string &first,
+                     const std::string &second = "", const std::string &system = "system P;") {
   std::string text = "<nta><declaration>" + globals + "</declaration>";
   text += "<template><name>P</name>" + first + "</template>";
-  if (!second.empty()) text += "<template><name>Q</name>" + second + "</template>";
+  if (!second.empty())
+    text += "<template><name>Q</name>" + second + "</template>";
   text += "<system>" + system + "</system></nta>";
   return text;
 }
 
-int32_t read(Model& model, const std::string& text) {
+int32_t read(Model &model, const std::string &text) {
   return readXmlFromMemory(text.c_str(), model.builder.get(), &model.errors, true);
 }
 
@@ -39,15 +40,15 @@ int32_t read(Model& model, const std::string& text) {
 
 TEST(SystemBuilderHostile, TemplateInsideATemplatesDeclarationsIsRefused) {
   Model model;
-  read(model, document("int g;",
-                       "<declaration>int before; process N() { int inner; state n1; init n1;"
-                       " trans n1 -> n1 { guard g > 0; }; } int after;</declaration>"
-                       "<location id=\"a\"><name>a</name></location>"
-                       "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
-                       "<transition><source ref=\"a\"/><target ref=\"b\"/>"
-                       "<label kind=\"guard\">after &gt; 0</label></transition>"));
+  read(model,
+       document("int g;", "<declaration>int before; process N() { int inner; state n1; init n1;"
+                          " trans n1 -> n1 { guard g > 0; }; } int after;</declaration>"
+                          "<location id=\"a\"><name>a</name></location>"
+                          "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+                          "<transition><source ref=\"a\"/><target ref=\"b\"/>"
+                          "<label kind=\"guard\">after &gt; 0</label></transition>"));
   ASSERT_EQ(1u, model.errors.getErrors().size());
-  const diagnostic_t& refusal = model.errors.getErrors()[0];
+  const diagnostic_t &refusal = model.errors.getErrors()[0];
   EXPECT_EQ("Template declarations are not allowed inside templates", refusal.message);
   EXPECT_EQ("/nta/template[1]/declaration", refusal.path);
 
@@ -55,7 +56,7 @@ TEST(SystemBuilderHostile, TemplateInsideATemplatesDeclarationsIsRefused) {
   // dropped, and the enclosing template is complete.
   EXPECT_EQ(nullptr, model.findTemplate("N"));
   EXPECT_EQ(1u, model.system.getTemplates().size());
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), locationNames(*p));
   EXPECT_EQ("a", p->initial.getName());
@@ -66,22 +67,24 @@ TEST(SystemBuilderHostile, TemplateInsideATemplatesDeclarationsIsRefused) {
 
 TEST(SystemBuilderHostile, UnfinishedTemplateInsideATemplateDoesNotSwallowTheRest) {
   Model model;
-  read(model, document("", "<declaration>process N() { state n1;</declaration>"
-                           "<location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
-                           "<transition><source ref=\"a\"/><target ref=\"a\"/></transition>",
-                       "<location id=\"q\"><name>q</name></location><init ref=\"q\"/>",
-                       "system P, Q;"));
+  read(model,
+       document("",
+                "<declaration>process N() { state n1;</declaration>"
+                "<location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+                "<transition><source ref=\"a\"/><target ref=\"a\"/></transition>",
+                "<location id=\"q\"><name>q</name></location><init ref=\"q\"/>", "system P, Q;"));
   const std::vector<std::string> messages = model.messages();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ("Template declarations are not allowed inside templates", messages[0]);
   EXPECT_EQ("syntax error, unexpected $end", messages[1].substr(0, 29));
-  for (size_t k = 2; k < messages.size(); ++k) ADD_FAILURE() << messages[k];
+  for (size_t k = 2; k < messages.size(); ++k)
+    ADD_FAILURE() << messages[k];
 
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(std::vector<std::string>{"a"}, locationNames(*p));
   EXPECT_EQ(1u, p->edges.size());
-  template_t* q = model.findTemplate("Q");
+  template_t *q = model.findTemplate("Q");
   ASSERT_NE(nullptr, q);
   EXPECT_EQ(std::vector<std::string>{"q"}, locationNames(*q));
   EXPECT_EQ(2u, model.system.getProcesses().size());
@@ -96,7 +99,7 @@ TEST(SystemBuilderHostile, UnfinishedTextTemplateIsClosedByTheNextOne) {
   // Whatever recovery made of B, no template is left open: the system line
   // resolves in the global scope.
   model.parse("process C() { state u; init u; }", part::DECLARATIONS);
-  template_t* c = model.findTemplate("C");
+  template_t *c = model.findTemplate("C");
   ASSERT_NE(nullptr, c);
   EXPECT_EQ(std::vector<std::string>{"u"}, locationNames(*c));
   EXPECT_TRUE(c->frame.hasParent());
@@ -113,18 +116,20 @@ TEST(SystemBuilderHostile, EdgeLabelsInsideALocationAreRefused) {
                              "<label kind=\"guard\">g &gt; 1</label>"
                              "<label kind=\"synchronisation\">c!</label>"
                              "<label kind=\"assignment\">g = 2</label>";
-  read(model, document("int g; chan c;",
-                       "<location id=\"a\"><name>a</name>" + labels + "</location><init ref=\"a\"/>"
-                       "<transition><source ref=\"a\"/><target ref=\"a\"/>"
-                       "<label kind=\"guard\">g == 0</label></transition>",
-                       "<location id=\"q\"><name>q</name>" + labels + "</location><init ref=\"q\"/>",
-                       "system P, Q;"));
+  read(model,
+       document("int g; chan c;",
+                "<location id=\"a\"><name>a</name>" + labels +
+                    "</location><init ref=\"a\"/>"
+                    "<transition><source ref=\"a\"/><target ref=\"a\"/>"
+                    "<label kind=\"guard\">g == 0</label></transition>",
+                "<location id=\"q\"><name>q</name>" + labels + "</location><init ref=\"q\"/>",
+                "system P, Q;"));
   std::vector<std::string> expected(8, "Label is not part of an edge");
   EXPECT_EQ(expected, model.messages());
   EXPECT_EQ("/nta/template[1]/location[1]/label[2]", model.errors.getErrors()[1].path);
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_EQ(1u, p->edges.size());
-  const edge_t& edge = p->edges.front();
+  const edge_t &edge = p->edges.front();
   EXPECT_EQ("g == 0", edge.guard.toString());
   EXPECT_TRUE(edge.sync.empty());
   EXPECT_EQ(1, edge.assignment.getValue());
@@ -134,7 +139,7 @@ TEST(SystemBuilderHostile, EdgeLabelsInsideALocationAreRefused) {
 
 TEST(SystemBuilderHostile, LabelCallbacksWithoutAnyEdge) {
   Model model;
-  SystemBuilder& b = *model.builder;
+  SystemBuilder &b = *model.builder;
   b.exprNar(1);
   EXPECT_THROW(b.procGuard(), TypeException);
   b.exprNar(1);
@@ -157,7 +162,7 @@ TEST(SystemBuilderHostile, LabelsOfARefusedEdgeAreDroppedSilently) {
               "}\n"
               "system P;");
   EXPECT_EQ(std::vector<std::string>{"No such location (source)@4.9-4.20"}, model.diagnostics());
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_EQ(2u, p->edges.size());
   EXPECT_EQ("x == 0", p->edges.front().guard.toString());
   EXPECT_TRUE(p->edges.front().sync.empty());
@@ -195,8 +200,8 @@ TEST(SystemBuilderHostile, TextEndingInsideAFunctionThenAnotherFunction) {
   model.parse("int g() { return 2; } int h = 3;", part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
 
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
-  function_t* g = Model::findFunction(model.system.getGlobals(), "g");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *g = Model::findFunction(model.system.getGlobals(), "g");
   ASSERT_NE(nullptr, f);
   ASSERT_NE(nullptr, g);
   // f keeps what its body had when the text ended; the open inner block was
@@ -221,9 +226,9 @@ TEST(SystemBuilderHostile, ParametersOfAnInterruptedHeadDoNotLeakIntoTheNextText
               "<instantiation>P1 = P(1);</instantiation><system>system P1;</system></nta>");
   // Only the syntax errors of the declarations: the instance fits P's one
   // parameter.
-  for (const std::string& message : model.messages())
+  for (const std::string &message : model.messages())
     EXPECT_EQ("syntax error", message.substr(0, 12)) << message;
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   EXPECT_EQ((std::vector<std::string>{"b"}), namesOf(p->symbol.getType().getParameters()));
   EXPECT_TRUE(p->templateSets.empty() || p->templateSets.getSize() == 0);
@@ -234,7 +239,7 @@ TEST(SystemBuilderHostile, ParametersOfAnInterruptedHeadDoNotLeakIntoTheNextText
   text.errors.clear();
   text.parse("void h(int c) { }", part::DECLARATIONS);
   EXPECT_TRUE(text.messages().empty());
-  function_t* h = Model::findFunction(text.system.getGlobals(), "h");
+  function_t *h = Model::findFunction(text.system.getGlobals(), "h");
   ASSERT_NE(nullptr, h);
   EXPECT_EQ((std::vector<std::string>{"c"}), namesOf(h->symbol.getType().getParameters()));
 }
@@ -249,14 +254,14 @@ TEST(SystemBuilderHostile, UnfinishedFunctionInATemplateBeforeItsLocations) {
                        "<label kind=\"assignment\">x = 0</label></transition>"));
   ASSERT_EQ(1u, model.messages().size());
   EXPECT_EQ("syntax error, unexpected $end", model.messages()[0].substr(0, 29));
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   ASSERT_EQ(1u, p->locations.size());
   // The invariant and the update see the global clock, not f's parameter.
-  const location_t& a = p->locations.front();
+  const location_t &a = p->locations.front();
   EXPECT_TRUE(a.invariant[0].getSymbol() == model.global("x"));
   EXPECT_TRUE(p->edges.front().assignment[0].getSymbol() == model.global("x"));
-  function_t* f = Model::findFunction(*p, "f");
+  function_t *f = Model::findFunction(*p, "f");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ(0u, f->body->size());
 }
@@ -274,7 +279,7 @@ TEST(SystemBuilderHostile, NestedBlockWithADeclarationError) {
   // The open inner block (holding "x = 1") is deleted; the body is checked
   // and kept.
   EXPECT_EQ("Return statement expected", messages[1]);
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
   ASSERT_NE(nullptr, f);
   ASSERT_NE(nullptr, f->body);
   EXPECT_EQ(0u, f->body->size());
@@ -284,7 +289,7 @@ TEST(SystemBuilderHostile, NestedBlockWithADeclarationError) {
   model.parse("int later; int g() { return later; }", part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
   EXPECT_FALSE(model.global("later").empty());
-  function_t* g = Model::findFunction(model.system.getGlobals(), "g");
+  function_t *g = Model::findFunction(model.system.getGlobals(), "g");
   ASSERT_NE(nullptr, g);
   EXPECT_TRUE(g->body->getFrame().getParent() == model.system.getGlobals().frame);
 }
@@ -300,12 +305,12 @@ TEST(SystemBuilderHostile, LoopOverVoidIsADiagnostic) {
                 "Cannot declare variable of this type@2.12-2.26",
                 "SystemBuilder::iterationEnd(const char *): Could not resolve symbol!@2.12-2.26"}),
             model.diagnostics());
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
   ASSERT_NE(nullptr, f);
   ASSERT_EQ(2u, f->body->size());
-  IterationStatement* loop = dynamic_cast<IterationStatement*>(*f->body->begin());
+  IterationStatement *loop = dynamic_cast<IterationStatement *>(*f->body->begin());
   ASSERT_NE(nullptr, loop);
-  EXPECT_NE(nullptr, dynamic_cast<ExprStatement*>(loop->stat));
+  EXPECT_NE(nullptr, dynamic_cast<ExprStatement *>(loop->stat));
   EXPECT_TRUE(f->variables.empty());
   EXPECT_FALSE(model.global("after").empty());
 }
@@ -318,9 +323,9 @@ TEST(SystemBuilderHostile, LoopOverVoidNamingAnOuterSymbolIteratesOverIt) {
   EXPECT_EQ((std::vector<std::string>{"Cannot declare variable of this type",
                                       "Cannot declare variable of this type", "Range expected"}),
             model.messages());
-  function_t* f = Model::findFunction(model.system.getGlobals(), "f");
+  function_t *f = Model::findFunction(model.system.getGlobals(), "f");
   ASSERT_EQ(2u, f->body->size());
-  IterationStatement* loop = dynamic_cast<IterationStatement*>(*f->body->begin());
+  IterationStatement *loop = dynamic_cast<IterationStatement *>(*f->body->begin());
   ASSERT_NE(nullptr, loop);
   EXPECT_TRUE(loop->symbol == f->body->getFrame()[0]);
 }
@@ -378,25 +383,25 @@ TEST(SystemBuilderHostile, QuantifierWhoseInnerEndWasDropped) {
 
 TEST(SystemBuilderHostile, FailedQuantifierParseLeavesNoScopeBehind) {
   Model model;
-  read(model, document("int g;",
-                       "<location id=\"a\"><name>a</name>"
-                       "<label kind=\"invariant\">forall (i : int[0,3]) (</label></location>"
-                       "<init ref=\"a\"/>"
-                       "<transition><source ref=\"a\"/><target ref=\"a\"/>"
-                       "<label kind=\"guard\">exists (k : int[0,1]) k == </label>"
-                       "<label kind=\"assignment\">g = 1</label></transition>"
-                       "<transition><source ref=\"a\"/><target ref=\"a\"/>"
-                       "<label kind=\"guard\">g == 1</label></transition>",
-                       "<location id=\"q\"><name>q</name></location><init ref=\"q\"/>",
-                       "system P, Q;"));
+  read(model,
+       document("int g;",
+                "<location id=\"a\"><name>a</name>"
+                "<label kind=\"invariant\">forall (i : int[0,3]) (</label></location>"
+                "<init ref=\"a\"/>"
+                "<transition><source ref=\"a\"/><target ref=\"a\"/>"
+                "<label kind=\"guard\">exists (k : int[0,1]) k == </label>"
+                "<label kind=\"assignment\">g = 1</label></transition>"
+                "<transition><source ref=\"a\"/><target ref=\"a\"/>"
+                "<label kind=\"guard\">g == 1</label></transition>",
+                "<location id=\"q\"><name>q</name></location><init ref=\"q\"/>", "system P, Q;"));
   const std::vector<std::string> messages = model.messages();
   ASSERT_EQ(2u, messages.size());
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_EQ(2u, p->edges.size());
   EXPECT_TRUE(p->locations.front().invariant.empty());
   EXPECT_EQ("g = 1", p->edges.front().assignment.toString());
   EXPECT_EQ("g == 1", p->edges.back().guard.toString());
-  template_t* q = model.findTemplate("Q");
+  template_t *q = model.findTemplate("Q");
   ASSERT_NE(nullptr, q);
   EXPECT_TRUE(q->frame.getParent() == model.system.getGlobals().frame);
   EXPECT_EQ(2u, model.system.getProcesses().size());
@@ -407,8 +412,8 @@ TEST(SystemBuilderHostile, FailedQuantifierParseLeavesNoScopeBehind) {
 // Runs `call` on a fresh builder with empty stacks: it must throw
 // TypeException `message` and leave `expressions` entries on the expression
 // stack.
-void expectUnderflow(const char* name, const std::function<void(SystemBuilder&)>& call,
-                     const std::string& message, uint32_t expressions) {
+void expectUnderflow(const char *name, const std::function<void(SystemBuilder &)> &call,
+                     const std::string &message, uint32_t expressions) {
   TimedAutomataSystem system;
   ErrorHandler errors;
   SystemBuilder builder(system);
@@ -416,7 +421,7 @@ void expectUnderflow(const char* name, const std::function<void(SystemBuilder&)>
   try {
     call(builder);
     ADD_FAILURE() << name << " did not throw";
-  } catch (const TypeException& e) {
+  } catch (const TypeException &e) {
     EXPECT_EQ(message, e.what()) << name;
   }
   EXPECT_EQ(expressions, builder.getExpressions().size()) << name;
@@ -425,28 +430,33 @@ void expectUnderflow(const char* name, const std::function<void(SystemBuilder&)>
 TEST(SystemBuilderHostile, ExpressionCallbacksWithMissingOperands) {
   const std::string missing = "Missing expression";
   struct Case {
-    const char* name;
-    std::function<void(SystemBuilder&)> call;
+    const char *name;
+    std::function<void(SystemBuilder &)> call;
   };
   const Case cases[] = {
-      {"exprArray", [](SystemBuilder& b) { b.exprArray(); }},
-      {"exprAssignment", [](SystemBuilder& b) { b.exprAssignment(ASSIGN); }},
-      {"exprBinary", [](SystemBuilder& b) { b.exprBinary(PLUS); }},
-      {"exprBinary with one", [](SystemBuilder& b) { b.exprNar(1); b.exprBinary(PLUS); }},
-      {"exprInlineIf", [](SystemBuilder& b) { b.exprInlineIf(); }},
-      {"exprComma", [](SystemBuilder& b) { b.exprComma(); }},
-      {"exprUnary", [](SystemBuilder& b) { b.exprUnary(1); }},
-      {"exprPostIncrement", [](SystemBuilder& b) { b.exprPostIncrement(); }},
-      {"exprPreDecrement", [](SystemBuilder& b) { b.exprPreDecrement(); }},
-      {"exprDot", [](SystemBuilder& b) { b.exprDot("f"); }},
-      {"exprCallEnd", [](SystemBuilder& b) { b.exprCallEnd(2); }},
-      {"declInitialieserList", [](SystemBuilder& b) { b.declInitialieserList(2); }},
-      {"declFieldInit", [](SystemBuilder& b) { b.declFieldInit("a"); }},
+      {"exprArray", [](SystemBuilder &b) { b.exprArray(); }},
+      {"exprAssignment", [](SystemBuilder &b) { b.exprAssignment(ASSIGN); }},
+      {"exprBinary", [](SystemBuilder &b) { b.exprBinary(PLUS); }},
+      {"exprBinary with one",
+       [](SystemBuilder &b) {
+         b.exprNar(1);
+         b.exprBinary(PLUS);
+       }},
+      {"exprInlineIf", [](SystemBuilder &b) { b.exprInlineIf(); }},
+      {"exprComma", [](SystemBuilder &b) { b.exprComma(); }},
+      {"exprUnary", [](SystemBuilder &b) { b.exprUnary(1); }},
+      {"exprPostIncrement", [](SystemBuilder &b) { b.exprPostIncrement(); }},
+      {"exprPreDecrement", [](SystemBuilder &b) { b.exprPreDecrement(); }},
+      {"exprDot", [](SystemBuilder &b) { b.exprDot("f"); }},
+      {"exprCallEnd", [](SystemBuilder &b) { b.exprCallEnd(2); }},
+      {"declInitialieserList", [](SystemBuilder &b) { b.declInitialieserList(2); }},
+      {"declFieldInit", [](SystemBuilder &b) { b.declFieldInit("a"); }},
       // Counts far beyond the stack, which no parser produces.
-      {"exprCallEnd huge", [](SystemBuilder& b) { b.exprCallEnd(UINT32_MAX); }},
-      {"declInitialieserList huge", [](SystemBuilder& b) { b.declInitialieserList(UINT32_MAX); }},
+      {"exprCallEnd huge", [](SystemBuilder &b) { b.exprCallEnd(UINT32_MAX); }},
+      {"declInitialieserList huge", [](SystemBuilder &b) { b.declInitialieserList(UINT32_MAX); }},
   };
-  for (const Case& c : cases) expectUnderflow(c.name, c.call, missing, 1);
+  for (const Case &c : cases)
+    expectUnderflow(c.name, c.call, missing, 1);
 
   // The placeholder is the constant false, so the result is well formed.
   TimedAutomataSystem system;
@@ -461,112 +471,153 @@ TEST(SystemBuilderHostile, ExpressionCallbacksWithMissingOperands) {
 
 TEST(SystemBuilderHostile, DeclarationCallbacksWithMissingOperands) {
   struct Case {
-    const char* name;
-    std::function<void(SystemBuilder&)> call;
-    const char* message;
+    const char *name;
+    std::function<void(SystemBuilder &)> call;
+    const char *message;
     uint32_t expressions;
   };
   const Case cases[] = {
-      {"declVar", [](SystemBuilder& b) { b.declVar("v", 0, false); }, "Missing type", 0},
-      {"declVar with dimension", [](SystemBuilder& b) { b.declVar("v", 2, true); }, "Missing type", 0},
+      {"declVar", [](SystemBuilder &b) { b.declVar("v", 0, false); }, "Missing type", 0},
+      {"declVar with dimension", [](SystemBuilder &b) { b.declVar("v", 2, true); }, "Missing type",
+       0},
       {"declVar without size",
-       [](SystemBuilder& b) { b.typeName(0, "int", 0); b.declVar("v", 1, false); },
+       [](SystemBuilder &b) {
+         b.typeName(0, "int", 0);
+         b.declVar("v", 1, false);
+       },
        "Missing expression", 0},
       {"declVar without initialiser",
-       [](SystemBuilder& b) { b.typeName(0, "int", 0); b.declVar("v", 0, true); },
+       [](SystemBuilder &b) {
+         b.typeName(0, "int", 0);
+         b.declVar("v", 0, true);
+       },
        "Missing expression", 0},
-      {"declVarEnd", [](SystemBuilder& b) { b.declVarEnd(); }, "Missing type", 0},
-      {"declTypeDef", [](SystemBuilder& b) { b.declTypeDef("T", 0); }, "Missing type", 0},
-      {"declTypeDefEnd", [](SystemBuilder& b) { b.declTypeDefEnd(); }, "Missing type", 0},
-      {"declParameter", [](SystemBuilder& b) { b.declParameter("p", false, 0); }, "Missing type", 0},
-      {"declParameterEnd", [](SystemBuilder& b) { b.declParameterEnd(); }, "Missing type", 0},
-      {"structField", [](SystemBuilder& b) { b.structField("a", 0); }, "Missing type", 0},
-      {"structFieldEnd", [](SystemBuilder& b) { b.structFieldEnd(); }, "Missing type", 0},
-      {"typeStruct", [](SystemBuilder& b) { b.typeStruct(0, 2); }, "Missing type", 0},
-      {"typeName bounds", [](SystemBuilder& b) { b.typeName(0, "int", 2); }, "Missing expression", 0},
-      {"declFuncBegin", [](SystemBuilder& b) { b.declFuncBegin("f", 0); }, "Missing type", 0},
-      {"procTemplateSet", [](SystemBuilder& b) { b.procTemplateSet("s"); }, "Missing type", 0},
-      {"exprForAllBegin", [](SystemBuilder& b) { b.exprForAllBegin("i"); }, "Missing type", 0},
-      {"exprForAllEnd", [](SystemBuilder& b) { b.exprForAllEnd("i"); }, "Missing scope", 1},
-      {"exprExistsEnd", [](SystemBuilder& b) { b.exprExistsEnd("i"); }, "Missing scope", 1},
-      {"instantiationEnd", [](SystemBuilder& b) {
+      {"declVarEnd", [](SystemBuilder &b) { b.declVarEnd(); }, "Missing type", 0},
+      {"declTypeDef", [](SystemBuilder &b) { b.declTypeDef("T", 0); }, "Missing type", 0},
+      {"declTypeDefEnd", [](SystemBuilder &b) { b.declTypeDefEnd(); }, "Missing type", 0},
+      {"declParameter", [](SystemBuilder &b) { b.declParameter("p", false, 0); }, "Missing type",
+       0},
+      {"declParameterEnd", [](SystemBuilder &b) { b.declParameterEnd(); }, "Missing type", 0},
+      {"structField", [](SystemBuilder &b) { b.structField("a", 0); }, "Missing type", 0},
+      {"structFieldEnd", [](SystemBuilder &b) { b.structFieldEnd(); }, "Missing type", 0},
+      {"typeStruct", [](SystemBuilder &b) { b.typeStruct(0, 2); }, "Missing type", 0},
+      {"typeName bounds", [](SystemBuilder &b) { b.typeName(0, "int", 2); }, "Missing expression",
+       0},
+      {"declFuncBegin", [](SystemBuilder &b) { b.declFuncBegin("f", 0); }, "Missing type", 0},
+      {"procTemplateSet", [](SystemBuilder &b) { b.procTemplateSet("s"); }, "Missing type", 0},
+      {"exprForAllBegin", [](SystemBuilder &b) { b.exprForAllBegin("i"); }, "Missing type", 0},
+      {"exprForAllEnd", [](SystemBuilder &b) { b.exprForAllEnd("i"); }, "Missing scope", 1},
+      {"exprExistsEnd", [](SystemBuilder &b) { b.exprExistsEnd("i"); }, "Missing scope", 1},
+      {"instantiationEnd",
+       [](SystemBuilder &b) {
          b.typeName(0, "int", 0);
          b.declParameter("a", false, 0);
          b.declParameterEnd();
          b.procBegin("T", 0, 1);
          b.procEnd();
          b.instantiationEnd("I", "T", 1);
-       }, "Missing expression", 0},
-      {"instantiationEnd huge", [](SystemBuilder& b) {
+       },
+       "Missing expression", 0},
+      {"instantiationEnd huge",
+       [](SystemBuilder &b) {
          b.procBegin("T", 0, 0);
          b.procEnd();
          b.exprNar(1);
          b.instantiationEnd("I", "T", UINT32_MAX);
-       }, "Missing expression", 0},
-      {"declProgress", [](SystemBuilder& b) { b.declProgress(true); }, "Missing expression", 0},
-      {"beforeUpdate", [](SystemBuilder& b) { b.beforeUpdate(); }, "Missing expression", 0},
-      {"afterUpdate", [](SystemBuilder& b) { b.afterUpdate(); }, "Missing expression", 0},
-      {"procState", [](SystemBuilder& b) {
+       },
+       "Missing expression", 0},
+      {"declProgress", [](SystemBuilder &b) { b.declProgress(true); }, "Missing expression", 0},
+      {"beforeUpdate", [](SystemBuilder &b) { b.beforeUpdate(); }, "Missing expression", 0},
+      {"afterUpdate", [](SystemBuilder &b) { b.afterUpdate(); }, "Missing expression", 0},
+      {"procState",
+       [](SystemBuilder &b) {
          b.procBegin("T", 0, 0);
          b.procState("s", true);
-       }, "Missing expression", 0},
+       },
+       "Missing expression", 0},
   };
-  for (const Case& c : cases) expectUnderflow(c.name, c.call, c.message, c.expressions);
+  for (const Case &c : cases)
+    expectUnderflow(c.name, c.call, c.message, c.expressions);
 }
 
 TEST(SystemBuilderHostile, StatementCallbacksOutOfPlace) {
   struct Case {
-    const char* name;
-    std::function<void(SystemBuilder&)> call;
-    const char* message;
+    const char *name;
+    std::function<void(SystemBuilder &)> call;
+    const char *message;
   };
   const Case cases[] = {
-      {"emptyStatement", [](SystemBuilder& b) { b.emptyStatement(); }, "Statement outside of function"},
-      {"exprStatement", [](SystemBuilder& b) { b.exprNar(1); b.exprStatement(); },
+      {"emptyStatement", [](SystemBuilder &b) { b.emptyStatement(); },
        "Statement outside of function"},
-      {"blockBegin", [](SystemBuilder& b) { b.blockBegin(); }, "Statement outside of function"},
-      {"blockEnd", [](SystemBuilder& b) { b.blockEnd(); }, "Missing block"},
-      {"switchStatement", [](SystemBuilder& b) { b.exprNar(1); b.switchStatement(); },
+      {"exprStatement",
+       [](SystemBuilder &b) {
+         b.exprNar(1);
+         b.exprStatement();
+       },
        "Statement outside of function"},
-      {"defaultEnd", [](SystemBuilder& b) { b.defaultEnd(); }, "Missing block"},
-      {"iterationBegin", [](SystemBuilder& b) { b.typeName(0, "int", 0); b.iterationBegin("i"); },
+      {"blockBegin", [](SystemBuilder &b) { b.blockBegin(); }, "Statement outside of function"},
+      {"blockEnd", [](SystemBuilder &b) { b.blockEnd(); }, "Missing block"},
+      {"switchStatement",
+       [](SystemBuilder &b) {
+         b.exprNar(1);
+         b.switchStatement();
+       },
        "Statement outside of function"},
-      {"iterationEnd", [](SystemBuilder& b) { b.iterationEnd("i"); }, "Missing scope"},
-      {"whileEnd", [](SystemBuilder& b) { b.exprNar(1); b.whileEnd(); },
+      {"defaultEnd", [](SystemBuilder &b) { b.defaultEnd(); }, "Missing block"},
+      {"iterationBegin",
+       [](SystemBuilder &b) {
+         b.typeName(0, "int", 0);
+         b.iterationBegin("i");
+       },
        "Statement outside of function"},
-      {"blockEnd closing the body", [](SystemBuilder& b) {
+      {"iterationEnd", [](SystemBuilder &b) { b.iterationEnd("i"); }, "Missing scope"},
+      {"whileEnd",
+       [](SystemBuilder &b) {
+         b.exprNar(1);
+         b.whileEnd();
+       },
+       "Statement outside of function"},
+      {"blockEnd closing the body",
+       [](SystemBuilder &b) {
          b.typeName(0, "void", 0);
          b.declFuncBegin("f", 0);
          b.blockEnd();
-       }, "Missing block"},
-      {"whileEnd without body", [](SystemBuilder& b) {
+       },
+       "Missing block"},
+      {"whileEnd without body",
+       [](SystemBuilder &b) {
          b.typeName(0, "void", 0);
          b.declFuncBegin("f", 0);
          b.exprNar(1);
          b.whileEnd();
-       }, "Missing statement"},
-      {"ifEnd without else", [](SystemBuilder& b) {
+       },
+       "Missing statement"},
+      {"ifEnd without else",
+       [](SystemBuilder &b) {
          b.typeName(0, "void", 0);
          b.declFuncBegin("f", 0);
          b.emptyStatement();
          b.exprNar(1);
          b.ifEnd(true);
-       }, "Missing statement"},
-      {"procStateInit", [](SystemBuilder& b) { b.procStateInit("s"); }, "Location expected"},
-      {"procState", [](SystemBuilder& b) { b.procState("s", false); },
+       },
+       "Missing statement"},
+      {"procStateInit", [](SystemBuilder &b) { b.procStateInit("s"); }, "Location expected"},
+      {"procState", [](SystemBuilder &b) { b.procState("s", false); },
        "Location or edge outside of a template"},
-      {"procEdgeBegin", [](SystemBuilder& b) { b.procEdgeBegin("a", "b", true); },
+      {"procEdgeBegin", [](SystemBuilder &b) { b.procEdgeBegin("a", "b", true); },
        "Location or edge outside of a template"},
-      {"ends without anything open", [](SystemBuilder& b) {
+      {"ends without anything open",
+       [](SystemBuilder &b) {
          b.procEnd();
          b.procEnd();
          b.procEdgeEnd("a", "b");
          b.declFuncEnd();
          b.modelEnd();
          b.procStateCommit("a");
-       }, "unreached"},
+       },
+       "unreached"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TimedAutomataSystem system;
     ErrorHandler errors;
     {
@@ -581,7 +632,7 @@ TEST(SystemBuilderHostile, StatementCallbacksOutOfPlace) {
       try {
         c.call(builder);
         ADD_FAILURE() << c.name << " did not throw";
-      } catch (const TypeException& e) {
+      } catch (const TypeException &e) {
         EXPECT_EQ(std::string(c.message), e.what()) << c.name;
       }
       EXPECT_EQ(0u, builder.getExpressions().size()) << c.name;
@@ -602,7 +653,7 @@ TEST(SystemBuilderHostile, WithoutAnErrorHandlerReportsAreThrown) {
   try {
     builder.procBegin("int", 0, 0);
     ADD_FAILURE() << "no exception";
-  } catch (const TypeException& e) {
+  } catch (const TypeException &e) {
     EXPECT_STREQ("Identifier defined multiple times", e.what());
   }
 }
@@ -610,65 +661,65 @@ TEST(SystemBuilderHostile, WithoutAnErrorHandlerReportsAreThrown) {
 TEST(SystemBuilderHostile, RandomCallbackSoupNeverCrashes) {
   // Every callback in many orders over a small model: only diagnostics and
   // TypeExceptions may come out.
-  using Call = std::function<void(SystemBuilder&)>;
+  using Call = std::function<void(SystemBuilder &)>;
   const std::vector<Call> calls = {
-      [](SystemBuilder& b) { b.typeName(0, "int", 0); },
-      [](SystemBuilder& b) { b.typeName(1, "int", 0); },
-      [](SystemBuilder& b) { b.typeName(0, "scalar", 1); },
-      [](SystemBuilder& b) { b.exprNar(2); },
-      [](SystemBuilder& b) { b.exprId("x"); },
-      [](SystemBuilder& b) { b.exprTrue(); },
-      [](SystemBuilder& b) { b.exprBinary(PLUS); },
-      [](SystemBuilder& b) { b.exprCallBegin(); },
-      [](SystemBuilder& b) { b.exprCallEnd(1); },
-      [](SystemBuilder& b) { b.exprDot("a"); },
-      [](SystemBuilder& b) { b.exprForAllBegin("i"); },
-      [](SystemBuilder& b) { b.exprForAllEnd("i"); },
-      [](SystemBuilder& b) { b.structField("a", 0); },
-      [](SystemBuilder& b) { b.structFieldEnd(); },
-      [](SystemBuilder& b) { b.typeStruct(0, 1); },
-      [](SystemBuilder& b) { b.declVar("x", 0, false); },
-      [](SystemBuilder& b) { b.declVar("y", 1, true); },
-      [](SystemBuilder& b) { b.declVarEnd(); },
-      [](SystemBuilder& b) { b.declTypeDef("T", 0); },
-      [](SystemBuilder& b) { b.declFieldInit("f"); },
-      [](SystemBuilder& b) { b.declInitialieserList(2); },
-      [](SystemBuilder& b) { b.declParameter("p", true, 1); },
-      [](SystemBuilder& b) { b.declParameterEnd(); },
-      [](SystemBuilder& b) { b.declFuncBegin("f", 0); },
-      [](SystemBuilder& b) { b.declFuncEnd(); },
-      [](SystemBuilder& b) { b.blockBegin(); },
-      [](SystemBuilder& b) { b.blockEnd(); },
-      [](SystemBuilder& b) { b.emptyStatement(); },
-      [](SystemBuilder& b) { b.exprStatement(); },
-      [](SystemBuilder& b) { b.forEnd(); },
-      [](SystemBuilder& b) { b.iterationBegin("k"); },
-      [](SystemBuilder& b) { b.iterationEnd("k"); },
-      [](SystemBuilder& b) { b.whileEnd(); },
-      [](SystemBuilder& b) { b.doWhileEnd(); },
-      [](SystemBuilder& b) { b.ifEnd(true); },
-      [](SystemBuilder& b) { b.switchStatement(); },
-      [](SystemBuilder& b) { b.caseBegin(); },
-      [](SystemBuilder& b) { b.caseEnd(); },
-      [](SystemBuilder& b) { b.returnStatement(true); },
-      [](SystemBuilder& b) { b.procTemplateSet("s"); },
-      [](SystemBuilder& b) { b.procBegin("P", 0, 0); },
-      [](SystemBuilder& b) { b.procEnd(); },
-      [](SystemBuilder& b) { b.procState("l", true); },
-      [](SystemBuilder& b) { b.procState("m", false); },
-      [](SystemBuilder& b) { b.procStateCommit("l"); },
-      [](SystemBuilder& b) { b.procStateInit("l"); },
-      [](SystemBuilder& b) { b.procEdgeBegin("l", "m", true); },
-      [](SystemBuilder& b) { b.procEdgeEnd("l", "m"); },
-      [](SystemBuilder& b) { b.procSelect("e"); },
-      [](SystemBuilder& b) { b.procGuard(); },
-      [](SystemBuilder& b) { b.procSync(1); },
-      [](SystemBuilder& b) { b.procUpdate(); },
-      [](SystemBuilder& b) { b.instantiationEnd("I", "P", 1); },
-      [](SystemBuilder& b) { b.process("P"); },
-      [](SystemBuilder& b) { b.declProgress(true); },
-      [](SystemBuilder& b) { b.beforeUpdate(); },
-      [](SystemBuilder& b) { b.modelEnd(); },
+      [](SystemBuilder &b) { b.typeName(0, "int", 0); },
+      [](SystemBuilder &b) { b.typeName(1, "int", 0); },
+      [](SystemBuilder &b) { b.typeName(0, "scalar", 1); },
+      [](SystemBuilder &b) { b.exprNar(2); },
+      [](SystemBuilder &b) { b.exprId("x"); },
+      [](SystemBuilder &b) { b.exprTrue(); },
+      [](SystemBuilder &b) { b.exprBinary(PLUS); },
+      [](SystemBuilder &b) { b.exprCallBegin(); },
+      [](SystemBuilder &b) { b.exprCallEnd(1); },
+      [](SystemBuilder &b) { b.exprDot("a"); },
+      [](SystemBuilder &b) { b.exprForAllBegin("i"); },
+      [](SystemBuilder &b) { b.exprForAllEnd("i"); },
+      [](SystemBuilder &b) { b.structField("a", 0); },
+      [](SystemBuilder &b) { b.structFieldEnd(); },
+      [](SystemBuilder &b) { b.typeStruct(0, 1); },
+      [](SystemBuilder &b) { b.declVar("x", 0, false); },
+      [](SystemBuilder &b) { b.declVar("y", 1, true); },
+      [](SystemBuilder &b) { b.declVarEnd(); },
+      [](SystemBuilder &b) { b.declTypeDef("T", 0); },
+      [](SystemBuilder &b) { b.declFieldInit("f"); },
+      [](SystemBuilder &b) { b.declInitialieserList(2); },
+      [](SystemBuilder &b) { b.declParameter("p", true, 1); },
+      [](SystemBuilder &b) { b.declParameterEnd(); },
+      [](SystemBuilder &b) { b.declFuncBegin("f", 0); },
+      [](SystemBuilder &b) { b.declFuncEnd(); },
+      [](SystemBuilder &b) { b.blockBegin(); },
+      [](SystemBuilder &b) { b.blockEnd(); },
+      [](SystemBuilder &b) { b.emptyStatement(); },
+      [](SystemBuilder &b) { b.exprStatement(); },
+      [](SystemBuilder &b) { b.forEnd(); },
+      [](SystemBuilder &b) { b.iterationBegin("k"); },
+      [](SystemBuilder &b) { b.iterationEnd("k"); },
+      [](SystemBuilder &b) { b.whileEnd(); },
+      [](SystemBuilder &b) { b.doWhileEnd(); },
+      [](SystemBuilder &b) { b.ifEnd(true); },
+      [](SystemBuilder &b) { b.switchStatement(); },
+      [](SystemBuilder &b) { b.caseBegin(); },
+      [](SystemBuilder &b) { b.caseEnd(); },
+      [](SystemBuilder &b) { b.returnStatement(true); },
+      [](SystemBuilder &b) { b.procTemplateSet("s"); },
+      [](SystemBuilder &b) { b.procBegin("P", 0, 0); },
+      [](SystemBuilder &b) { b.procEnd(); },
+      [](SystemBuilder &b) { b.procState("l", true); },
+      [](SystemBuilder &b) { b.procState("m", false); },
+      [](SystemBuilder &b) { b.procStateCommit("l"); },
+      [](SystemBuilder &b) { b.procStateInit("l"); },
+      [](SystemBuilder &b) { b.procEdgeBegin("l", "m", true); },
+      [](SystemBuilder &b) { b.procEdgeEnd("l", "m"); },
+      [](SystemBuilder &b) { b.procSelect("e"); },
+      [](SystemBuilder &b) { b.procGuard(); },
+      [](SystemBuilder &b) { b.procSync(1); },
+      [](SystemBuilder &b) { b.procUpdate(); },
+      [](SystemBuilder &b) { b.instantiationEnd("I", "P", 1); },
+      [](SystemBuilder &b) { b.process("P"); },
+      [](SystemBuilder &b) { b.declProgress(true); },
+      [](SystemBuilder &b) { b.beforeUpdate(); },
+      [](SystemBuilder &b) { b.modelEnd(); },
   };
   uint32_t seed = 12345;
   for (int run = 0; run < 200; ++run) {
@@ -679,10 +730,10 @@ TEST(SystemBuilderHostile, RandomCallbackSoupNeverCrashes) {
       builder.setErrorHandler(&errors);
       for (int step = 0; step < 60; ++step) {
         seed = seed * 1103515245u + 12345u;
-        const Call& call = calls[(seed >> 8) % calls.size()];
+        const Call &call = calls[(seed >> 8) % calls.size()];
         try {
           call(builder);
-        } catch (const TypeException&) {
+        } catch (const TypeException &) {
         }
       }
       // Whatever was left open, the end of the model closes it: only the
@@ -693,9 +744,9 @@ TEST(SystemBuilderHostile, RandomCallbackSoupNeverCrashes) {
       builder.declVarEnd();
     }
     ASSERT_NE(-1, system.getGlobals().frame.indexOf("final")) << "run " << run;
-    for (const template_t& t : system.getTemplates())
+    for (const template_t &t : system.getTemplates())
       ASSERT_TRUE(t.frame.getParent() == system.getGlobals().frame) << "run " << run;
-    for (const function_t& f : system.getGlobals().functions)
+    for (const function_t &f : system.getGlobals().functions)
       ASSERT_NE(nullptr, f.body) << "run " << run;
   }
 }

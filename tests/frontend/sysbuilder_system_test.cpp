@@ -19,16 +19,17 @@ using namespace ZOLT;
 using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
-const instance_t* findInstance(std::list<instance_t>& list, const std::string& name) {
-  for (const instance_t& i : list)
-    if (i.symbol.getName() == name) return &i;
+const instance_t *findInstance(std::list<instance_t> &list, const std::string &name) {
+  for (const instance_t &i : list)
+    if (i.symbol.getName() == name)
+      return &i;
   return nullptr;
 }
 
 // The bindings of an instance as "parameter=argument", in parameter order.
-std::vector<std::string> bindings(const instance_t& instance) {
+std::vector<std::string> bindings(const instance_t &instance) {
   std::vector<std::string> out;
-  const frame_t& formals = instance.templ->parameters;
+  const frame_t &formals = instance.templ->parameters;
   for (int32_t k = 0; k < formals.getSize(); ++k) {
     auto found = instance.arguments.find(formals[k]);
     if (found != instance.arguments.end())
@@ -37,11 +38,11 @@ std::vector<std::string> bindings(const instance_t& instance) {
   return out;
 }
 
-const char* const templateT = "int x;\nprocess T(int a, int b) { state s; init s; }\n";
+const char *const templateT = "int x;\nprocess T(int a, int b) { state s; init s; }\n";
 
 TEST(SystemBuilderInstances, ArgumentsBindParametersInOrder) {
   struct Case {
-    const char* instantiation;
+    const char *instantiation;
     std::vector<std::string> messages;
     std::vector<std::string> bound;
   };
@@ -51,12 +52,12 @@ TEST(SystemBuilderInstances, ArgumentsBindParametersInOrder) {
       {"P = T(1);", {"Too few arguments"}, {"a=1"}},
       {"P = T(1, 2, 3);", {"Too many arguments"}, {"a=1", "b=2"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     const std::string text = std::string(templateT) + c.instantiation + "\nsystem P;";
     model.parse(text.c_str());
     EXPECT_EQ(c.messages, model.messages()) << c.instantiation;
-    const instance_t* p = findInstance(model.system.getInstances(), "P");
+    const instance_t *p = findInstance(model.system.getInstances(), "P");
     ASSERT_NE(nullptr, p) << c.instantiation;
     EXPECT_EQ(model.findTemplate("T"), p->templ);
     EXPECT_EQ(c.bound, bindings(*p)) << c.instantiation;
@@ -67,14 +68,14 @@ TEST(SystemBuilderInstances, ArgumentsBindParametersInOrder) {
 
 TEST(SystemBuilderInstances, RefusedInstantiations) {
   struct Case {
-    const char* instantiation;
+    const char *instantiation;
     std::vector<std::string> diagnostics;
   };
   const Case cases[] = {
       {"P = x(1);", {"Not a template: x@3.1-3.10"}},
       {"P = nosuch();", {"Unknown identifier@3.1-3.14"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     const std::string text = std::string(templateT) + c.instantiation + "\nsystem T;";
     model.parse(text.c_str());
@@ -94,11 +95,11 @@ TEST(SystemBuilderInstances, SystemLine) {
               "T1 = T(1); T2 = T(2);\n"
               "system T1, A, T2;");
   EXPECT_TRUE(model.messages().empty());
-  auto& processes = model.system.getProcesses();
+  auto &processes = model.system.getProcesses();
   ASSERT_EQ(3u, processes.size());
   std::vector<std::string> names;
   std::vector<int32_t> numbers;
-  for (const instance_t& p : processes) {
+  for (const instance_t &p : processes) {
     names.push_back(p.symbol.getName());
     numbers.push_back(p.number);
   }
@@ -110,10 +111,10 @@ TEST(SystemBuilderInstances, SystemLine) {
 
   Model refused;
   refused.parse("int v; process T(int a) { state s; init s; }\nsystem nosuch, v, T;");
-  EXPECT_EQ((std::vector<std::string>{"No such template: nosuch@2.8-2.14",
-                                      "Not a template: v@2.16-2.17",
-                                      "Invalid use of parameterised template: T@2.19-2.20"}),
-            refused.diagnostics());
+  EXPECT_EQ(
+      (std::vector<std::string>{"No such template: nosuch@2.8-2.14", "Not a template: v@2.16-2.17",
+                                "Invalid use of parameterised template: T@2.19-2.20"}),
+      refused.diagnostics());
   EXPECT_TRUE(refused.system.getProcesses().empty());
 }
 
@@ -122,7 +123,7 @@ TEST(SystemBuilderInstances, ProgressMeasures) {
   model.parse("int x, y, z; process A() { state s; init s; }\n"
               "system A; progress { x : y; z; }");
   EXPECT_TRUE(model.messages().empty());
-  auto& progress = model.system.getGlobals().progress;
+  auto &progress = model.system.getGlobals().progress;
   ASSERT_EQ(2u, progress.size());
   EXPECT_EQ("x", progress.front().guard.toString());
   EXPECT_EQ("y", progress.front().measure.toString());
@@ -159,17 +160,16 @@ TEST(SystemBuilderInstances, PrioritiesAreDisabled) {
   Model model;
   model.parse("chan a, b, c; process A() { state s; init s; }\n"
               "chan_priority a < b;\nproc_priority a == c;\nsystem A;");
-  EXPECT_EQ((std::vector<std::string>{"Priority syntax disabled@2.15-2.16",
-                                      "Priority syntax disabled@2.19-2.20",
-                                      "Priority syntax disabled@3.15-3.16",
-                                      "Priority syntax disabled@3.20-3.21"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "Priority syntax disabled@2.15-2.16", "Priority syntax disabled@2.19-2.20",
+                "Priority syntax disabled@3.15-3.16", "Priority syntax disabled@3.20-3.21"}),
             model.diagnostics());
   EXPECT_EQ(1u, model.system.getProcesses().size());
 }
 
 // --- Whole models -----------------------------------------------------------------
 
-const char* const exampleModel =
+const char *const exampleModel =
     "// A small protocol: senders and a receiver over a lossy medium.\n"
     "const int N = 3;\n"
     "typedef int[0, N - 1] id_t;\n"
@@ -236,12 +236,12 @@ TEST(SystemBuilderModels, CompleteTextModelBuildsWithoutDiagnostics) {
   // Constants: N and delays.
   EXPECT_EQ(2u, model.system.getConstants().size());
 
-  template_t* sender = model.findTemplate("Sender");
+  template_t *sender = model.findTemplate("Sender");
   ASSERT_NE(nullptr, sender);
   EXPECT_EQ(3u, sender->locations.size());
   EXPECT_EQ(3u, sender->edges.size());
   EXPECT_EQ("idle", sender->initial.getName());
-  template_t* medium = model.findTemplate("Medium");
+  template_t *medium = model.findTemplate("Medium");
   ASSERT_EQ(3u, medium->edges.size());
   EXPECT_FALSE(medium->edges.back().controllable);
   EXPECT_EQ(FORALL, medium->edges.back().guard.getKind());
@@ -254,7 +254,7 @@ TEST(SystemBuilderModels, CompleteTextModelBuildsWithoutDiagnostics) {
 }
 
 TEST(SystemBuilderModels, XmlDocumentBuildsWithoutDiagnostics) {
-  const char* document =
+  const char *document =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<nta>\n"
       "  <declaration>clock x; chan c; int[0,5] n = 0; const int MAX = 3;\n"
@@ -283,12 +283,12 @@ TEST(SystemBuilderModels, XmlDocumentBuildsWithoutDiagnostics) {
   Model model;
   ASSERT_EQ(0, readXmlFromMemory(document, model.builder.get(), &model.errors, true));
   EXPECT_EQ(std::vector<std::string>{}, model.diagnostics());
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   EXPECT_EQ("x <= 5", p->locations.front().invariant.toString());
   EXPECT_TRUE(symbolIn(p->frame, "busy").getType().hasPrefix(prefix::COMMITTED));
   ASSERT_EQ(2u, p->edges.size());
-  const edge_t& first = p->edges.front();
+  const edge_t &first = p->edges.front();
   EXPECT_EQ(std::vector<std::string>{"i"}, namesOf(first.select));
   EXPECT_EQ("x >= 1 && n < MAX + i", first.guard.toString());
   EXPECT_TRUE(first.guard[1][1][1].getSymbol() == first.select[0]);

@@ -15,7 +15,7 @@ using namespace ZOLT;
 using namespace ZOLT::Constants;
 using namespace ZOLT::buildertest;
 
-const edge_t& edgeAt(const template_t& t, size_t k) {
+const edge_t &edgeAt(const template_t &t, size_t k) {
   auto it = t.edges.begin();
   std::advance(it, k);
   return *it;
@@ -35,7 +35,7 @@ TEST(SystemBuilderTemplates, HeadLocalsLocationsAndEdges) {
               "}\n",
               part::DECLARATIONS);
   ASSERT_EQ(std::vector<std::string>{}, model.messages());
-  template_t* p = model.findTemplate("P");
+  template_t *p = model.findTemplate("P");
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(0, p->number);
   // Template sets first, then parameters, then local declarations and
@@ -50,14 +50,14 @@ TEST(SystemBuilderTemplates, HeadLocalsLocationsAndEdges) {
   EXPECT_TRUE(model.global("k").empty());
 
   EXPECT_EQ((std::vector<std::string>{"idle", "busy", "done"}), locationNames(*p));
-  const location_t& idle = p->locations.front();
+  const location_t &idle = p->locations.front();
   EXPECT_EQ("x <= 5", idle.invariant.toString());
   EXPECT_TRUE(p->locations.back().invariant.empty());
   EXPECT_TRUE(p->initial == idle.symbol);
   EXPECT_TRUE(symbolIn(p->frame, "busy").getType().hasPrefix(prefix::COMMITTED));
 
   ASSERT_EQ(3u, p->edges.size());
-  const edge_t& first = edgeAt(*p, 0);
+  const edge_t &first = edgeAt(*p, 0);
   EXPECT_EQ(0, first.number);
   EXPECT_EQ(&idle, first.source);
   EXPECT_EQ("busy", first.target->symbol.getName());
@@ -72,13 +72,13 @@ TEST(SystemBuilderTemplates, HeadLocalsLocationsAndEdges) {
   EXPECT_TRUE(first.guard[1][1].getSymbol() == p->parameters[0]);
 
   // The edge after "," starts where the last complete edge started.
-  const edge_t& second = edgeAt(*p, 1);
+  const edge_t &second = edgeAt(*p, 1);
   EXPECT_EQ(&idle, second.source);
   EXPECT_EQ("done", second.target->symbol.getName());
   EXPECT_EQ(SYNC_RECV, second.sync.getSyncDirection());
 
   // Without labels: guard and assignment are the constant 1, no sync.
-  const edge_t& third = edgeAt(*p, 2);
+  const edge_t &third = edgeAt(*p, 2);
   EXPECT_FALSE(third.controllable);
   EXPECT_EQ(CONSTANT, third.guard.getKind());
   EXPECT_EQ(1, third.guard.getValue());
@@ -93,16 +93,17 @@ TEST(SystemBuilderTemplates, HeadLocalsLocationsAndEdges) {
 
 TEST(SystemBuilderTemplates, SelectBindingsAreVisibleInTheEdgeOnly) {
   Model model;
-  model.parse("int a[4];\n"
-              "process P() { state s; init s;\n"
-              "  trans s -> s { select i : int[0,3], j : scalar[2]; guard a[i] > 0; assign a[i] = 1; },\n"
-              "        -> s { guard i > 0; };\n"
-              "}\n",
-              part::DECLARATIONS);
+  model.parse(
+      "int a[4];\n"
+      "process P() { state s; init s;\n"
+      "  trans s -> s { select i : int[0,3], j : scalar[2]; guard a[i] > 0; assign a[i] = 1; },\n"
+      "        -> s { guard i > 0; };\n"
+      "}\n",
+      part::DECLARATIONS);
   EXPECT_EQ(std::vector<std::string>{"Unknown identifier: i@4.22-4.23"}, model.diagnostics());
-  const template_t* p = model.findTemplate("P");
+  const template_t *p = model.findTemplate("P");
   ASSERT_EQ(2u, p->edges.size());
-  const edge_t& first = p->edges.front();
+  const edge_t &first = p->edges.front();
   EXPECT_EQ((std::vector<std::string>{"i", "j"}), namesOf(first.select));
   EXPECT_TRUE(first.guard[0][1].getSymbol() == first.select[0]);
   EXPECT_TRUE(first.select[1].getType().getBase() == type_t::SCALAR);
@@ -112,8 +113,8 @@ TEST(SystemBuilderTemplates, BindingChecks) {
   // Plain int carries the default range -32767..32767 and so is accepted;
   // only a type without range is refused.
   struct Case {
-    const char* head;
-    const char* select;
+    const char *head;
+    const char *select;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -124,13 +125,13 @@ TEST(SystemBuilderTemplates, BindingChecks) {
       {"P[i : bool]()", "i : bool", {"Scalar type expected", "Scalar type expected"}},
       {"P[i : clock]()", "i : clock", {"Scalar type expected", "Scalar type expected"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
-    const std::string text = std::string("process ") + c.head + " { state s; init s; trans s -> s { select " +
-                             c.select + "; }; }";
+    const std::string text = std::string("process ") + c.head +
+                             " { state s; init s; trans s -> s { select " + c.select + "; }; }";
     model.parse(text.c_str(), part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.head;
-    const template_t* p = model.findTemplate("P");
+    const template_t *p = model.findTemplate("P");
     ASSERT_NE(nullptr, p) << c.head;
     const bool accepted = c.messages.empty();
     EXPECT_EQ(accepted ? 1 : 0, p->templateSets.getSize()) << c.head;
@@ -152,8 +153,9 @@ TEST(SystemBuilderTemplates, TemplateNamedLikeAGlobalIsAddedAnyway) {
             model.diagnostics());
   ASSERT_NE(nullptr, model.findTemplate("P"));
   int named = 0;
-  const frame_t& globals = model.system.getGlobals().frame;
-  for (int32_t k = 0; k < globals.getSize(); ++k) named += globals[k].getName() == "P";
+  const frame_t &globals = model.system.getGlobals().frame;
+  for (int32_t k = 0; k < globals.getSize(); ++k)
+    named += globals[k].getName() == "P";
   EXPECT_EQ(2, named);
   EXPECT_TRUE(model.globalType("P").getBase() == type_t::TEMPLATE);
 }
@@ -168,13 +170,13 @@ TEST(SystemBuilderTemplates, LocationMarks) {
               "  init a;\n"
               "}\n",
               part::DECLARATIONS);
-  EXPECT_EQ((std::vector<std::string>{"States cannot be committed and urgent at the same time@3.20-3.21",
-                                      "States cannot be committed and urgent at the same time@3.33-3.34",
-                                      "States cannot be winning and losing at the same time@4.21-4.22",
-                                      "States cannot be winning and losing at the same time@4.35-4.36",
-                                      "Location expected@5.20-5.21",
-                                      "Location expected@5.20-5.29"}),
-            model.diagnostics());
+  EXPECT_EQ(
+      (std::vector<std::string>{"States cannot be committed and urgent at the same time@3.20-3.21",
+                                "States cannot be committed and urgent at the same time@3.33-3.34",
+                                "States cannot be winning and losing at the same time@4.21-4.22",
+                                "States cannot be winning and losing at the same time@4.35-4.36",
+                                "Location expected@5.20-5.21", "Location expected@5.20-5.29"}),
+      model.diagnostics());
   const frame_t frame = model.findTemplate("P")->frame;
   const int32_t urgent = prefix::URGENT, committed = prefix::COMMITTED;
   const int32_t winning = prefix::WINNING, losing = prefix::LOSING;
@@ -193,21 +195,21 @@ TEST(SystemBuilderTemplates, LocationMarks) {
 
 TEST(SystemBuilderTemplates, InitialLocation) {
   struct Case {
-    const char* init;
+    const char *init;
     std::vector<std::string> messages;
-    const char* initial; // "" when none
+    const char *initial; // "" when none
   };
   const Case cases[] = {
       {"init b;", {}, "b"},
       {"init v;", {"Location expected"}, ""},
       {"init nosuch;", {"Location expected"}, ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     const std::string text = std::string("int v; process P() { state a, b; ") + c.init + " }";
     model.parse(text.c_str(), part::DECLARATIONS);
     EXPECT_EQ(c.messages, model.messages()) << c.init;
-    const template_t* p = model.findTemplate("P");
+    const template_t *p = model.findTemplate("P");
     EXPECT_EQ(c.initial, p->initial.empty() ? std::string() : p->initial.getName()) << c.init;
   }
 }
@@ -216,7 +218,7 @@ TEST(SystemBuilderTemplates, DuplicateLocationsStayBoth) {
   Model model;
   model.parse("process P() { state s, t, s; init s; }", part::DECLARATIONS);
   EXPECT_EQ(std::vector<std::string>{"Duplicate definition of s@1.27-1.28"}, model.diagnostics());
-  const template_t* p = model.findTemplate("P");
+  const template_t *p = model.findTemplate("P");
   EXPECT_EQ((std::vector<std::string>{"s", "t", "s"}), locationNames(*p));
   EXPECT_EQ(2, p->locations.back().number);
   // The name finds the later one.
@@ -225,7 +227,7 @@ TEST(SystemBuilderTemplates, DuplicateLocationsStayBoth) {
 
 TEST(SystemBuilderTemplates, EdgeEndsAreLocationsOfTheTemplate) {
   struct Case {
-    const char* edge;
+    const char *edge;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -236,7 +238,7 @@ TEST(SystemBuilderTemplates, EdgeEndsAreLocationsOfTheTemplate) {
       {"a -> v { }", {"No such location (destination)"}},
       {"a -> q { }", {"No such location (destination)"}}, // a location of another template
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Model model;
     const std::string text = std::string("int v; process Q() { state q; init q; }\n"
                                          "process P() { state a, b; init a; trans ") +
@@ -253,8 +255,8 @@ TEST(SystemBuilderTemplates, TemplatesAreNumberedAndHaveTheirOwnScopes) {
               "process B() { bool x; state s; init s; trans s -> s { guard x; }; }",
               part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
-  const template_t* a = model.findTemplate("A");
-  const template_t* b = model.findTemplate("B");
+  const template_t *a = model.findTemplate("A");
+  const template_t *b = model.findTemplate("B");
   EXPECT_EQ(0, a->number);
   EXPECT_EQ(1, b->number);
   EXPECT_TRUE(b->edges.front().guard.getSymbol() == symbolIn(b->frame, "x"));
@@ -272,8 +274,8 @@ TEST(SystemBuilderTemplates, FunctionsOfATemplate) {
               "}\n",
               part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
-  template_t* p = model.findTemplate("P");
-  function_t* bump = Model::findFunction(*p, "bump");
+  template_t *p = model.findTemplate("P");
+  function_t *bump = Model::findFunction(*p, "bump");
   ASSERT_NE(nullptr, bump);
   EXPECT_TRUE(model.global("bump").empty());
   EXPECT_EQ(FUNCALL, p->edges.front().assignment.getKind());

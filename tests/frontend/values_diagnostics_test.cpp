@@ -29,7 +29,7 @@ public:
   std::string getPath() override { throw std::logic_error("XPath is corrupted"); }
 };
 
-std::string text(const diagnostic_t& d) {
+std::string text(const diagnostic_t &d) {
   std::ostringstream out;
   out << d;
   return out.str();
@@ -47,7 +47,7 @@ TEST(ErrorHandler, ReportWithoutPathOrPositionIsAbsentEverywhere) {
   ErrorHandler h;
   h.handleError("bad %s", "thing");
   ASSERT_EQ(1u, h.getErrors().size());
-  const diagnostic_t& d = h.getErrors()[0];
+  const diagnostic_t &d = h.getErrors()[0];
   EXPECT_EQ("bad thing", d.message);
   EXPECT_EQ("", d.path);
   EXPECT_EQ((position_t{-1, -1, -1, -1}), d.position);
@@ -138,7 +138,7 @@ TEST(ErrorHandler, ThrowingPathLeavesTheReportWithEmptyPath) {
 TEST(DiagnosticText, FormsByPosition) {
   struct Case {
     position_t position;
-    const char* expected;
+    const char *expected;
   } cases[] = {
       {{3, 7, 3, 12}, "msg at /p line 3 pos 7-11"},
       {{3, 7, 3, 8}, "msg at /p line 3 pos 7"},
@@ -148,7 +148,7 @@ TEST(DiagnosticText, FormsByPosition) {
       {{-1, -1, -1, -1}, "msg at /p line -1 pos -1"},
       {{1, -1, 2, -1}, "msg at /p line 1 pos -1 to line 2 pos -2"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const diagnostic_t d{c.position, "/p", "msg"};
     EXPECT_EQ(c.expected, text(d));
   }
@@ -176,7 +176,7 @@ TEST(TypeExceptionTest, MessageIsCutTo255Characters) {
 TEST(TypeExceptionTest, IsAStandardException) {
   try {
     throw TypeException("Not a template: %s", "P");
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     EXPECT_STREQ("Not a template: P", e.what());
     return;
   }

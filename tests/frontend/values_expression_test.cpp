@@ -33,7 +33,7 @@ struct Names {
     s = frame.addSymbol("s", record);
     arr = frame.addSymbol("arr", type_t::createArray(type_t::INT, type_t::INT));
   }
-  expression_t id(const symbol_t& sym) const { return expression_t::createIdentifier(P, sym); }
+  expression_t id(const symbol_t &sym) const { return expression_t::createIdentifier(P, sym); }
 };
 
 // Operators of type UNKNOWN here: the clone test gives its original a type.
@@ -106,7 +106,8 @@ TEST(Expression, SizesByKind) {
       {bin(COMMA, num(1), num(2)), 2},
       {expression_t::createTernary(P, INLINEIF, num(1), num(2), num(3), type_t()), 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.size, c.e.getSize()) << c.e.getKind();
+  for (const Case &c : cases)
+    EXPECT_EQ(c.size, c.e.getSize()) << c.e.getKind();
   EXPECT_EQ(3, list.getValue());
   EXPECT_EQ(3, call.getValue());
 }
@@ -117,7 +118,7 @@ TEST(Expression, DesignatedSymbol) {
     return expression_t::createUnary(P, kind, e, type_t::INT);
   };
   struct Case {
-    const char* what;
+    const char *what;
     expression_t e;
     symbol_t expected;
   } cases[] = {
@@ -137,7 +138,8 @@ TEST(Expression, DesignatedSymbol) {
       {"constant", num(3), symbol_t()},
       {"call", expression_t::createNary(P, FUNCALL, {n.id(n.a)}, type_t()), symbol_t()},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, c.e.getSymbol()) << c.what;
+  for (const Case &c : cases)
+    EXPECT_EQ(c.expected, c.e.getSymbol()) << c.what;
 }
 
 TEST(Expression, FieldOfOperandWithoutRecordTypeDesignatesNothing) {
@@ -150,8 +152,8 @@ TEST(Expression, FieldOfOperandWithoutRecordTypeDesignatesNothing) {
 TEST(Expression, DeepEqualityIgnoresTypesAndPositions) {
   Names n;
   expression_t one = bin(PLUS, n.id(n.a), num(1));
-  expression_t two = expression_t::createBinary(position_t{9, 9, 9, 9}, PLUS, n.id(n.a),
-                                                num(1), type_t::BOOL);
+  expression_t two =
+      expression_t::createBinary(position_t{9, 9, 9, 9}, PLUS, n.id(n.a), num(1), type_t::BOOL);
   two[1].setType(type_t::CLOCK);
   EXPECT_TRUE(one.equal(two));
   EXPECT_TRUE(two.equal(one));
@@ -208,16 +210,17 @@ TEST(Expression, AssigningAChildOverItsOnlyParentKeepsTheChild) {
   e = std::move(e[1]);
   EXPECT_EQ(4, e.getValue());
 
-  expression_t& alias = e; // moving a handle onto itself keeps the node
+  expression_t &alias = e; // moving a handle onto itself keeps the node
   e = std::move(alias);
   ASSERT_FALSE(e.empty());
   EXPECT_EQ(4, e.getValue());
 }
 
 // A left-associative chain of `terms` terms: ((x + 1) + 1) + ...
-expression_t chain(const expression_t& first, int terms) {
+expression_t chain(const expression_t &first, int terms) {
   expression_t e = first;
-  for (int k = 1; k < terms; ++k) e = bin(PLUS, e, num(1));
+  for (int k = 1; k < terms; ++k)
+    e = bin(PLUS, e, num(1));
   return e;
 }
 
@@ -246,12 +249,14 @@ TEST(ExpressionDeepTree, TwoHundredThousandTermsAreBuiltWalkedAndReleased) {
   } // deep, other and copy released here without recursion
   // A deep right chain of assignments: x = x = ... = 0.
   expression_t right = num(0);
-  for (int k = 0; k < terms; ++k) right = bin(ASSIGN, n.id(n.x), right);
+  for (int k = 0; k < terms; ++k)
+    right = bin(ASSIGN, n.id(n.x), right);
   EXPECT_TRUE(right.changesAnyOf({n.x}));
   EXPECT_EQ(n.x, right.getSymbol());
   // A deep chain of pre-increments designates x through every level.
   expression_t inc = n.id(n.x);
-  for (int k = 0; k < terms; ++k) inc = expression_t::createUnary(P, PREINCREMENT, inc, type_t());
+  for (int k = 0; k < terms; ++k)
+    inc = expression_t::createUnary(P, PREINCREMENT, inc, type_t());
   EXPECT_EQ(n.x, inc.getSymbol());
   EXPECT_TRUE(inc.changesAnyOf({n.x}));
 }

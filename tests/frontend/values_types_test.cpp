@@ -17,12 +17,13 @@ namespace {
 using namespace ZOLT;
 using namespace ZOLT::testing;
 
-const std::vector<type_t>& predefinedTypes() {
+const std::vector<type_t> &predefinedTypes() {
   static const std::vector<type_t> all = {
-      type_t::UNKNOWN,  type_t::VOID,    type_t::CLOCK,      type_t::INT,       type_t::BOOL,
-      type_t::LOCATION, type_t::CHANNEL, type_t::TEMPLATE,   type_t::INSTANCE,  type_t::FUNCTION,
-      type_t::ARRAY,    type_t::RECORD,  type_t::PROCESS,    type_t::TYPENAME,  type_t::INVARIANT,
-      type_t::INVARIANT_WR, type_t::GUARD, type_t::DIFF,     type_t::CONSTRAINT, type_t::COST,
+      type_t::UNKNOWN,  type_t::VOID,     type_t::CLOCK,      type_t::INT,
+      type_t::BOOL,     type_t::LOCATION, type_t::CHANNEL,    type_t::TEMPLATE,
+      type_t::INSTANCE, type_t::FUNCTION, type_t::ARRAY,      type_t::RECORD,
+      type_t::PROCESS,  type_t::TYPENAME, type_t::INVARIANT,  type_t::INVARIANT_WR,
+      type_t::GUARD,    type_t::DIFF,     type_t::CONSTRAINT, type_t::COST,
       type_t::RATE,     type_t::SCALAR};
   return all;
 }
@@ -31,7 +32,7 @@ const std::vector<type_t>& predefinedTypes() {
 const type_t earlyCopy = type_t::INT;
 
 TEST(PredefinedTypes, TwentyTwoDistinctTypesThatAreTheirOwnBase) {
-  const auto& all = predefinedTypes();
+  const auto &all = predefinedTypes();
   ASSERT_EQ(22u, all.size());
   for (size_t k = 0; k < all.size(); ++k) {
     ASSERT_FALSE(all[k].empty());
@@ -39,7 +40,8 @@ TEST(PredefinedTypes, TwentyTwoDistinctTypesThatAreTheirOwnBase) {
     EXPECT_TRUE(all[k].getSub().empty());
     EXPECT_TRUE(all[k].getFrame().empty());
     EXPECT_FALSE(all[k].hasPrefix(0xff));
-    for (size_t j = 0; j < k; ++j) EXPECT_NE(all[j], all[k]) << j << " " << k;
+    for (size_t j = 0; j < k; ++j)
+      EXPECT_NE(all[j], all[k]) << j << " " << k;
   }
   EXPECT_EQ(type_t::INT, earlyCopy);
 }
@@ -106,7 +108,7 @@ TEST(TypeText, Table) {
   nested.addSymbol("v", type_t::createArray(intRange, type_t::CLOCK));
   struct Case {
     type_t type;
-    const char* text;
+    const char *text;
   } cases[] = {
       {type_t(), "null"},
       {type_t::INT, "int"},
@@ -133,7 +135,8 @@ TEST(TypeText, Table) {
        "bool[scalar][int]"},
       {type_t::createRecord(nested), "struct { struct { int a; bool b; } r; clock[int] v; }"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.text, c.type.toString());
+  for (const Case &c : cases)
+    EXPECT_EQ(c.text, c.type.toString());
 }
 
 TEST(Symbol, FieldsAndSharing) {
@@ -148,7 +151,7 @@ TEST(Symbol, FieldsAndSharing) {
   copy.setType(type_t::BOOL);
   copy.setData(nullptr);
   EXPECT_EQ(type_t::BOOL, s.getType());
-  EXPECT_EQ(nullptr, static_cast<const symbol_t&>(s).getData());
+  EXPECT_EQ(nullptr, static_cast<const symbol_t &>(s).getData());
   EXPECT_TRUE(copy == s);
   EXPECT_TRUE(symbol_t().empty());
 }
@@ -160,7 +163,8 @@ TEST(Symbol, OrderIsCreationOrderNotName) {
   symbol_t m = frame.addSymbol("m", type_t::INT);
   std::set<symbol_t> set{m, a, z};
   std::vector<std::string> names;
-  for (const symbol_t& s : set) names.push_back(s.getName());
+  for (const symbol_t &s : set)
+    names.push_back(s.getName());
   EXPECT_EQ((std::vector<std::string>{"z", "a", "m"}), names);
   EXPECT_TRUE(z < a);
   EXPECT_FALSE(a < z);
@@ -297,9 +301,9 @@ TEST(Handles, MovingAHandleOntoItselfKeepsTheNode) {
   frame_t frame = frame_t::createFrame();
   symbol_t symbol = frame.addSymbol("x", type_t::createInteger(num(0), num(1)));
   type_t type = symbol.getType();
-  frame_t& frameAlias = frame;
-  symbol_t& symbolAlias = symbol;
-  type_t& typeAlias = type;
+  frame_t &frameAlias = frame;
+  symbol_t &symbolAlias = symbol;
+  type_t &typeAlias = type;
   frame = std::move(frameAlias);
   symbol = std::move(symbolAlias);
   type = std::move(typeAlias);

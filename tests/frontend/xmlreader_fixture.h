@@ -23,7 +23,7 @@ class SelectiveBuilder : public RecordingBuilder {
 public:
   std::string failCall;
 
-  void procBegin(const char* name, uint32_t n, uint32_t m) override {
+  void procBegin(const char *name, uint32_t n, uint32_t m) override {
     RecordingBuilder::procBegin(name, n, m);
     check();
   }
@@ -31,23 +31,23 @@ public:
     RecordingBuilder::procEnd();
     check();
   }
-  void procState(const char* name, bool hasInvariant) override {
+  void procState(const char *name, bool hasInvariant) override {
     RecordingBuilder::procState(name, hasInvariant);
     check();
   }
-  void procStateCommit(const char* name) override {
+  void procStateCommit(const char *name) override {
     RecordingBuilder::procStateCommit(name);
     check();
   }
-  void procStateUrgent(const char* name) override {
+  void procStateUrgent(const char *name) override {
     RecordingBuilder::procStateUrgent(name);
     check();
   }
-  void procStateInit(const char* name) override {
+  void procStateInit(const char *name) override {
     RecordingBuilder::procStateInit(name);
     check();
   }
-  void procEdgeBegin(const char* from, const char* to, bool control) override {
+  void procEdgeBegin(const char *from, const char *to, bool control) override {
     RecordingBuilder::procEdgeBegin(from, to, control);
     check();
   }
@@ -67,29 +67,29 @@ struct Reading {
   std::vector<std::string> calls;  // the builder's log
   std::vector<std::string> errors; // "message @ path" of each error, in order
   std::vector<diagnostic_t> diagnostics;
-  bool pathLeftInstalled = false;  // the handler still had a path afterwards
+  bool pathLeftInstalled = false; // the handler still had a path afterwards
 };
 
-inline std::vector<std::string> describe(const std::vector<diagnostic_t>& list) {
+inline std::vector<std::string> describe(const std::vector<diagnostic_t> &list) {
   std::vector<std::string> result;
-  for (const diagnostic_t& d : list)
+  for (const diagnostic_t &d : list)
     result.push_back(d.message + " @ " + d.path);
   return result;
 }
 
 /// Reads `text` into `builder` with a fresh handler (or `errors`, when
 /// given) and the new syntax.
-inline Reading read(const std::string& text, RecordingBuilder& builder,
-                    ErrorHandler* errors = nullptr) {
+inline Reading read(const std::string &text, RecordingBuilder &builder,
+                    ErrorHandler *errors = nullptr) {
   ErrorHandler own;
-  ErrorHandler& handler = errors ? *errors : own;
+  ErrorHandler &handler = errors ? *errors : own;
   Reading reading;
   try {
     reading.result = ZOLT::readXmlFromMemory(text.c_str(), &builder, &handler, true);
-  } catch (const std::runtime_error& e) {
+  } catch (const std::runtime_error &e) {
     reading.runtimeError = true;
     reading.thrown = e.what();
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     reading.thrown = e.what();
   }
   reading.calls = builder.calls();
@@ -99,21 +99,21 @@ inline Reading read(const std::string& text, RecordingBuilder& builder,
   return reading;
 }
 
-inline Reading read(const std::string& text) {
+inline Reading read(const std::string &text) {
   RecordingBuilder builder;
   return read(text, builder);
 }
 
 /// The calls of `reading` that the reader makes itself or that end a text
 /// (declarations and expressions left out), for tests about the walk.
-inline std::vector<std::string> walk(const Reading& reading) {
-  static const char* const kept[] = {"procBegin(",      "procEnd(",          "procState",
-                                     "procEdgeBegin(",  "procEdgeEnd(",      "procGuard(",
-                                     "procSync(",       "procUpdate(",       "procSelect(",
-                                     "process(",        "instantiationEnd(", "modelEnd("};
+inline std::vector<std::string> walk(const Reading &reading) {
+  static const char *const kept[] = {"procBegin(",     "procEnd(",          "procState",
+                                     "procEdgeBegin(", "procEdgeEnd(",      "procGuard(",
+                                     "procSync(",      "procUpdate(",       "procSelect(",
+                                     "process(",       "instantiationEnd(", "modelEnd("};
   std::vector<std::string> result;
-  for (const std::string& call : reading.calls)
-    for (const char* prefix : kept)
+  for (const std::string &call : reading.calls)
+    for (const char *prefix : kept)
       if (call.compare(0, std::string(prefix).size(), prefix) == 0) {
         result.push_back(call);
         break;

@@ -16,7 +16,7 @@ using namespace xmltest;
 using Calls = std::vector<std::string>;
 
 // One template P around `body`, then a system line.
-std::string templateP(const std::string& body) {
+std::string templateP(const std::string &body) {
   return "<nta><declaration>clock x; chan c;</declaration><template><name>P</name>" + body +
          "</template><system>system P;</system></nta>";
 }
@@ -24,8 +24,8 @@ std::string templateP(const std::string& body) {
 // --- Labels and invariants ------------------------------------------------
 
 struct LocationCase {
-  const char* title;
-  const char* location; // children of location "a"
+  const char *title;
+  const char *location; // children of location "a"
   Calls walk;           // the walk up to and including the location's marks
   size_t errors;
 };
@@ -38,25 +38,33 @@ const LocationCase locationCases[] = {
     {"kind in another case", "<label kind=\"Invariant\">x &lt;= 5</label>", {"procState(_a,0)"}, 0},
     {"empty invariant", "<label kind=\"invariant\"/>", {"procState(_a,0)"}, 0},
     {"blank invariant", "<label kind=\"invariant\">  </label>", {"procState(_a,0)"}, 0},
-    {"invariant that does not parse", "<label kind=\"invariant\">x &lt;=</label>",
-     {"procState(_a,0)"}, 1},
+    {"invariant that does not parse",
+     "<label kind=\"invariant\">x &lt;=</label>",
+     {"procState(_a,0)"},
+     1},
     {"comments after the invariant",
      "<label kind=\"invariant\">x &lt;= 5</label><label kind=\"comments\">n</label>",
-     {"procState(_a,1)"}, 0},
+     {"procState(_a,1)"},
+     0},
     // An edge label inside a location is parsed all the same; keeping it off
     // the edges is the builder's business.
-    {"guard inside a location", "<label kind=\"guard\">x &gt; 1</label>",
-     {"procGuard()", "procState(_a,0)"}, 0},
+    {"guard inside a location",
+     "<label kind=\"guard\">x &gt; 1</label>",
+     {"procGuard()", "procState(_a,0)"},
+     0},
     {"all four marks, written in order",
      "<urgent/><committed/><winning/><losing/>",
      {"procState(_a,0)", "procStateCommit(_a)", "procStateUrgent(_a)", "procStateWinning(_a)",
-      "procStateLosing(_a)"}, 0},
-    {"marks written with end tags", "<committed></committed><losing></losing>",
-     {"procState(_a,0)", "procStateCommit(_a)", "procStateLosing(_a)"}, 0},
+      "procStateLosing(_a)"},
+     0},
+    {"marks written with end tags",
+     "<committed></committed><losing></losing>",
+     {"procState(_a,0)", "procStateCommit(_a)", "procStateLosing(_a)"},
+     0},
 };
 
 TEST(XmlReaderParts, LocationLabelsAndMarks) {
-  for (const LocationCase& c : locationCases) {
+  for (const LocationCase &c : locationCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(templateP(std::string("<location id=\"a\">") + c.location +
                                      "</location><init ref=\"a\"/>"));
@@ -73,7 +81,7 @@ TEST(XmlReaderParts, InvariantIsParsedBeforeItsLocationIsDeclared) {
   Reading reading =
       read(templateP("<location id=\"a\"><name>s</name><label kind=\"invariant\">x &lt;= 5</label>"
                      "</location><init ref=\"a\"/>"));
-  const Calls& calls = reading.calls;
+  const Calls &calls = reading.calls;
   const auto state = std::find(calls.begin(), calls.end(), "procState(s,1)");
   ASSERT_NE(calls.end(), state);
   ASSERT_GE(state - calls.begin(), 3);
@@ -101,12 +109,12 @@ TEST(XmlReaderParts, TransitionLabelsByKind) {
 // --- Ids and references ---------------------------------------------------
 
 TEST(XmlReaderParts, IdsSpanTheDocumentAndTakeTheLatestName) {
-  Reading reading = read(
-      "<nta><template><name>P</name><location id=\"a\"><name>s</name></location>"
-      "<location id=\"a\"><name>t</name></location><init ref=\"a\"/></template>"
-      "<template><name>Q</name><location id=\"b\"/><init ref=\"b\"/>"
-      "<transition><source ref=\"a\"/><target ref=\"b\"/></transition></template>"
-      "<system>system P;</system></nta>");
+  Reading reading =
+      read("<nta><template><name>P</name><location id=\"a\"><name>s</name></location>"
+           "<location id=\"a\"><name>t</name></location><init ref=\"a\"/></template>"
+           "<template><name>Q</name><location id=\"b\"/><init ref=\"b\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"b\"/></transition></template>"
+           "<system>system P;</system></nta>");
   EXPECT_EQ("", reading.thrown);
   EXPECT_EQ((Calls{"procBegin(P,0,0)", "procState(s,0)", "procState(t,0)", "procStateInit(t)",
                    "procEnd()", "procBegin(Q,0,0)", "procState(_b,0)", "procStateInit(_b)",
@@ -125,7 +133,7 @@ TEST(XmlReaderParts, LocationWithoutIdIsDeclaredButCannotBeReferred) {
 // --- Parameters ---------------------------------------------------------------
 
 TEST(XmlReaderParts, ParameterCountReachesProcBegin) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<const char *, const char *> cases[] = {
       {"", "procBegin(P,0,0)"},
       {"<parameter/>", "procBegin(P,0,0)"},
       {"<parameter>  </parameter>", "procBegin(P,0,0)"},
@@ -133,9 +141,10 @@ TEST(XmlReaderParts, ParameterCountReachesProcBegin) {
       // A parse that fails passes -1 on as an unsigned count.
       {"<parameter>int</parameter>", "procBegin(P,0,4294967295)"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.first);
-    Reading reading = read(templateP(std::string(c.first) + "<location id=\"a\"/><init ref=\"a\"/>"));
+    Reading reading =
+        read(templateP(std::string(c.first) + "<location id=\"a\"/><init ref=\"a\"/>"));
     EXPECT_EQ("", reading.thrown);
     const Calls w = walk(reading);
     ASSERT_FALSE(w.empty());
@@ -147,7 +156,7 @@ TEST(XmlReaderParts, ParameterCountReachesProcBegin) {
 
 // Two templates; the first has locations a and b, an edge a->b with labels
 // and an edge b->a.
-const char* const twoTemplates =
+const char *const twoTemplates =
     "<nta><declaration>clock x; chan c;</declaration>"
     "<template><name>P</name><location id=\"a\"><name>a</name><committed/></location>"
     "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
@@ -159,17 +168,18 @@ const char* const twoTemplates =
     "<system>system P, Q;</system></nta>";
 
 const Calls secondTemplate = {"procBegin(Q,0,0)", "procState(_q,0)", "procStateInit(_q)",
-                              "procEnd()", "process(P)", "process(Q)", "modelEnd()"};
+                              "procEnd()",        "process(P)",      "process(Q)",
+                              "modelEnd()"};
 
-Calls concat(Calls a, const Calls& b) {
+Calls concat(Calls a, const Calls &b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 struct GuardCase {
-  const char* failCall;
+  const char *failCall;
   Calls walk;
-  const char* errorPath;
+  const char *errorPath;
 };
 
 const GuardCase guardCases[] = {
@@ -216,7 +226,7 @@ const GuardCase guardCases[] = {
 };
 
 TEST(XmlReaderParts, BuilderErrorsAreReportedAndReadingGoesOn) {
-  for (const GuardCase& c : guardCases) {
+  for (const GuardCase &c : guardCases) {
     SCOPED_TRACE(c.failCall);
     SelectiveBuilder builder;
     builder.failCall = c.failCall;
@@ -239,7 +249,7 @@ TEST(XmlReaderParts, OtherBuilderExceptionsPassThrough) {
                             "<system>system P;</system></nta>",
                             &builder, &errors, true);
     FAIL() << "expected NotSupportedException";
-  } catch (const ZOLT::NotSupportedException& e) {
+  } catch (const ZOLT::NotSupportedException &e) {
     EXPECT_STREQ("procBegin is not supported", e.what());
   }
   EXPECT_EQ(nullptr, errors.getCurrentPath());

@@ -11,7 +11,7 @@ namespace {
 using namespace ZOLT;
 
 TEST(XmlTagLookup, KnowsExactlyTheNineteenNames) {
-  const char* names[] = {"nta",        "imports", "declaration", "template", "instantiation",
+  const char *names[] = {"nta",        "imports", "declaration", "template", "instantiation",
                          "system",     "name",    "parameter",   "location", "init",
                          "transition", "urgent",  "committed",   "winning",  "losing",
                          "source",     "target",  "label",       "nail"};
@@ -24,7 +24,7 @@ TEST(XmlTagLookup, KnowsExactlyTheNineteenNames) {
 }
 
 TEST(XmlTagLookup, RefusesOtherNamesCaseVariantsAndNull) {
-  for (const char* name : {"NTA", "Template", "nt", "ntaa", "labels", "", "comments", "x"}) {
+  for (const char *name : {"NTA", "Template", "nt", "ntaa", "labels", "", "comments", "x"}) {
     XmlTag tag = TAG_SYSTEM;
     EXPECT_FALSE(lookupXmlTag(name, tag)) << name;
     EXPECT_EQ(TAG_SYSTEM, tag) << "left alone for " << name;
@@ -107,7 +107,7 @@ TEST(XmlPath, CodeOutsideTheTableIsACorruptPath) {
   try {
     path.getPath();
     FAIL() << "expected std::logic_error";
-  } catch (const std::logic_error& e) {
+  } catch (const std::logic_error &e) {
     EXPECT_STREQ("XPath is corrupted", e.what());
   }
 }

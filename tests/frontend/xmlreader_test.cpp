@@ -16,7 +16,7 @@ using Calls = std::vector<std::string>;
 // A model with two templates, invariants, urgent and committed locations,
 // transitions with every label kind, nails, an instantiation and a system
 // line.
-const char* const completeModel = R"(<?xml version="1.0" encoding="utf-8"?>
+const char *const completeModel = R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE nta PUBLIC '-//ZARVIK//DTD Model 1.0//EN' 'http://example.invalid/model-1_0.dtd'>
 <nta>
   <declaration>clock x;
@@ -81,35 +81,28 @@ TEST(XmlReader, ReadsACompleteModelIntoTheBuilder) {
   EXPECT_FALSE(errors.hasWarnings());
   const Calls expected = {
       // global declarations
-      "typeName(0,clock,0)", "declVar(x,0,0)", "declVarEnd()",
-      "typeName(0,chan,0)", "declVar(c,0,0)", "declVarEnd()",
-      "typeName(1,int,0)", "exprNar(3)", "declVar(MAX,0,1)", "declVarEnd()",
+      "typeName(0,clock,0)", "declVar(x,0,0)", "declVarEnd()", "typeName(0,chan,0)",
+      "declVar(c,0,0)", "declVarEnd()", "typeName(1,int,0)", "exprNar(3)", "declVar(MAX,0,1)",
+      "declVarEnd()",
       // template P: parameters, head, local declarations
-      "typeName(1,int,0)", "declParameter(id,0,0)", "declParameterEnd()",
-      "procBegin(P,0,1)",
+      "typeName(1,int,0)", "declParameter(id,0,0)", "declParameterEnd()", "procBegin(P,0,1)",
       "exprNar(0)", "exprNar(3)", "typeName(0,int,2)", "declVar(k,0,0)", "declVarEnd()",
       // locations: the invariant is parsed before its location is declared
-      "exprId(x)", "exprNar(5)", "exprBinary(21)", "procState(idle,1)",
-      "procState(busy,0)", "procStateCommit(busy)",
-      "procState(hurry,0)", "procStateUrgent(hurry)",
+      "exprId(x)", "exprNar(5)", "exprBinary(21)", "procState(idle,1)", "procState(busy,0)",
+      "procStateCommit(busy)", "procState(hurry,0)", "procStateUrgent(hurry)",
       "procStateInit(idle)",
       // edges, every one controllable
-      "procEdgeBegin(idle,busy,1)",
-      "exprNar(0)", "exprNar(3)", "typeName(0,int,2)", "procSelect(i)",
-      "exprId(x)", "exprNar(1)", "exprBinary(24)", "exprId(k)", "exprId(MAX)", "exprBinary(20)",
-      "exprBinary(10)", "procGuard()",
-      "exprId(c)", "procSync(1)",
-      "exprId(x)", "exprNar(0)", "exprAssignment(40)", "exprId(k)", "exprId(i)",
-      "exprAssignment(40)", "exprComma()", "procUpdate()",
-      "procEdgeEnd(idle,busy)",
-      "procEdgeBegin(busy,hurry,1)", "procEdgeEnd(busy,hurry)",
-      "procEdgeBegin(hurry,idle,1)", "exprId(c)", "procSync(0)", "procEdgeEnd(hurry,idle)",
-      "procEnd()",
+      "procEdgeBegin(idle,busy,1)", "exprNar(0)", "exprNar(3)", "typeName(0,int,2)",
+      "procSelect(i)", "exprId(x)", "exprNar(1)", "exprBinary(24)", "exprId(k)", "exprId(MAX)",
+      "exprBinary(20)", "exprBinary(10)", "procGuard()", "exprId(c)", "procSync(1)", "exprId(x)",
+      "exprNar(0)", "exprAssignment(40)", "exprId(k)", "exprId(i)", "exprAssignment(40)",
+      "exprComma()", "procUpdate()", "procEdgeEnd(idle,busy)", "procEdgeBegin(busy,hurry,1)",
+      "procEdgeEnd(busy,hurry)", "procEdgeBegin(hurry,idle,1)", "exprId(c)", "procSync(0)",
+      "procEdgeEnd(hurry,idle)", "procEnd()",
       // template Q: a location without a name gets "_" and its id
       "procBegin(Q,0,0)", "procState(_id3,0)", "procStateInit(_id3)", "procEnd()",
       "instantiationBegin(P1,P)", "exprNar(1)", "exprArg(0)", "instantiationEnd(P1,P,1)",
-      "process(P1)", "process(Q)",
-      "modelEnd()"};
+      "process(P1)", "process(Q)", "modelEnd()"};
   EXPECT_EQ(expected, reading.calls);
   EXPECT_EQ(nullptr, errors.getCurrentPath()) << "the reader's path must not outlive it";
 }
@@ -148,14 +141,14 @@ TEST(XmlReader, EmptyTextIsNoModel) {
 // Documents that break the element structure end the reading with a
 // std::runtime_error.
 struct StructuralCase {
-  const char* title;
-  const char* document;
-  const char* error;
+  const char *title;
+  const char *document;
+  const char *error;
 };
 
 // A template around a transition body, with locations a and b declared.
-#define TEMPLATE_WITH(transitionBody)                                                          \
-  "<nta><template><name>P</name><location id=\"a\"/><location id=\"b\"/><init ref=\"a\"/>"     \
+#define TEMPLATE_WITH(transitionBody)                                                              \
+  "<nta><template><name>P</name><location id=\"a\"/><location id=\"b\"/><init ref=\"a\"/>"         \
   "<transition>" transitionBody "</transition></template><system>system P;</system></nta>"
 
 const StructuralCase structuralCases[] = {
@@ -175,8 +168,8 @@ const StructuralCase structuralCases[] = {
     {"transition starting with its target", TEMPLATE_WITH("<target ref=\"a\"/><source ref=\"b\"/>"),
      "Missing source element"},
     {"transition without elements", TEMPLATE_WITH(""), "Missing source element"},
-    {"transition without target", TEMPLATE_WITH("<source ref=\"a\"/><label kind=\"guard\">1</label>"),
-     "Missing target element"},
+    {"transition without target",
+     TEMPLATE_WITH("<source ref=\"a\"/><label kind=\"guard\">1</label>"), "Missing target element"},
     {"source naming an unknown id", TEMPLATE_WITH("<source ref=\"c\"/><target ref=\"b\"/>"),
      "Missing reference"},
     {"target without ref", TEMPLATE_WITH("<source ref=\"a\"/><target/>"), "Missing reference"},
@@ -187,7 +180,7 @@ const StructuralCase structuralCases[] = {
 };
 
 TEST(XmlReader, StructuralErrorsEndTheReading) {
-  for (const StructuralCase& c : structuralCases) {
+  for (const StructuralCase &c : structuralCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
     EXPECT_TRUE(reading.runtimeError);
@@ -199,8 +192,8 @@ TEST(XmlReader, StructuralErrorsEndTheReading) {
 
 // Documents whose problems are reported and read past.
 struct DiagnosticCase {
-  const char* title;
-  const char* document;
+  const char *title;
+  const char *document;
   Calls errors; // "message @ path"
   Calls walk;   // the reader's own callbacks and the ends of texts
 };
@@ -228,8 +221,8 @@ const DiagnosticCase diagnosticCases[] = {
      "<transition><source ref=\"a\"/><target ref=\"a\"/></transition></template>"
      "<system>system P;</system></nta>",
      {"Missing initial state @ /nta/template[1]/transition[1]"},
-     {"procBegin(P,0,0)", "procState(s,0)", "procEdgeBegin(s,s,1)", "procEdgeEnd(s,s)",
-      "procEnd()", "process(P)", "modelEnd()"}},
+     {"procBegin(P,0,0)", "procState(s,0)", "procEdgeBegin(s,s,1)", "procEdgeEnd(s,s)", "procEnd()",
+      "process(P)", "modelEnd()"}},
     {"last template without init",
      "<nta><template><name>P</name><location id=\"a\"/></template></nta>",
      {"Missing initial state @ /nta/template[1]", "Missing system tag @ /nta/template[1]"},
@@ -243,8 +236,7 @@ const DiagnosticCase diagnosticCases[] = {
       "procEnd()", "process(P)", "modelEnd()"}},
     {"bad template name",
      "<nta><template><name>1P</name></template><system>system P;</system></nta>",
-     {"Invalid identifier @ /nta/template[1]/name",
-      "Missing initial state @ /nta/system"},
+     {"Invalid identifier @ /nta/template[1]/name", "Missing initial state @ /nta/system"},
      {"procBegin(,0,0)", "procEnd()", "process(P)", "modelEnd()"}},
     {"keyword as template name",
      "<nta><template><name>process</name></template><system>system P;</system></nta>",
@@ -258,7 +250,7 @@ const DiagnosticCase diagnosticCases[] = {
 };
 
 TEST(XmlReader, ReportsAndReadsPastModelProblems) {
-  for (const DiagnosticCase& c : diagnosticCases) {
+  for (const DiagnosticCase &c : diagnosticCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
     EXPECT_EQ("", reading.thrown);
@@ -281,9 +273,9 @@ TEST(XmlReader, ReaderResetsThePositionAndReportsWithoutOne) {
 // Location names: each case is the text of the name element of location
 // "id7", the name the builder gets and the report, if any.
 struct NameCase {
-  const char* nameElement;
-  const char* name;
-  const char* error;
+  const char *nameElement;
+  const char *name;
+  const char *error;
 };
 
 const NameCase nameCases[] = {
@@ -308,7 +300,7 @@ const NameCase nameCases[] = {
 };
 
 TEST(XmlReader, ChecksLocationNamesAndFallsBackOnTheId) {
-  for (const NameCase& c : nameCases) {
+  for (const NameCase &c : nameCases) {
     SCOPED_TRACE(c.nameElement);
     const std::string document =
         std::string("<nta><template><name>P</name><location id=\"id7\">") + c.nameElement +
@@ -316,11 +308,11 @@ TEST(XmlReader, ChecksLocationNamesAndFallsBackOnTheId) {
         "</transition></template><system>system P;</system></nta>";
     Reading reading = read(document);
     const std::string name = c.name;
-    EXPECT_EQ((Calls{"procBegin(P,0,0)", "procState(" + name + ",0)", "procStateInit(" + name + ")",
-                     "procEdgeBegin(" + name + "," + name + ",1)",
-                     "procEdgeEnd(" + name + "," + name + ")", "procEnd()", "process(P)",
-                     "modelEnd()"}),
-              walk(reading));
+    EXPECT_EQ(
+        (Calls{"procBegin(P,0,0)", "procState(" + name + ",0)", "procStateInit(" + name + ")",
+               "procEdgeBegin(" + name + "," + name + ",1)",
+               "procEdgeEnd(" + name + "," + name + ")", "procEnd()", "process(P)", "modelEnd()"}),
+        walk(reading));
     if (c.error)
       EXPECT_EQ(Calls{std::string(c.error) + " @ /nta/template[1]/location[1]/name"},
                 reading.errors);
@@ -344,28 +336,31 @@ TEST(XmlReader, NameCheckWantsAnIdentifier) {
 // Paths in diagnostics: a syntax error in each kind of text names the element
 // that holds the text, with the positions inside that text.
 TEST(XmlReader, DiagnosticsCarryTheElementPath) {
-  const char* document =
+  const char *document =
       "<nta><declaration>int a b;</declaration>"
       "<template><name>P</name><location id=\"a\"/><init ref=\"a\"/>"
       "<transition><source ref=\"a\"/><target ref=\"a\"/></transition></template>"
       "<template><name>Q</name><parameter>int</parameter><declaration>\nint ;</declaration>"
       "<location id=\"b\"/><location id=\"c\"/>"
-      "<location id=\"d\"><label kind=\"comments\">x</label><label kind=\"invariant\">x &lt;</label></location>"
+      "<location id=\"d\"><label kind=\"comments\">x</label><label kind=\"invariant\">x "
+      "&lt;</label></location>"
       "<init ref=\"b\"/>"
-      "<transition><source ref=\"b\"/><target ref=\"c\"/><label kind=\"guard\">1</label></transition>"
+      "<transition><source ref=\"b\"/><target ref=\"c\"/><label "
+      "kind=\"guard\">1</label></transition>"
       "<transition><source ref=\"c\"/><target ref=\"d\"/><label kind=\"guard\">x &gt;</label>"
       "<label kind=\"synchronisation\">c</label><nail x=\"1\" y=\"1\"/></transition></template>"
       "<instantiation>P1 = ;</instantiation><system>system P1 Q;</system></nta>";
   Reading reading = read(document);
   EXPECT_EQ("", reading.thrown);
   Calls paths;
-  for (const diagnostic_t& d : reading.diagnostics)
+  for (const diagnostic_t &d : reading.diagnostics)
     paths.push_back(d.path);
-  EXPECT_EQ((Calls{"/nta/declaration", "/nta/template[2]/parameter", "/nta/template[2]/declaration",
-                   "/nta/template[2]/location[3]/label[2]", "/nta/template[2]/transition[2]/label[1]",
-                   "/nta/template[2]/transition[2]/label[2]", "/nta/instantiation", "/nta/system",
-                   "/nta/system"}),
-            paths);
+  EXPECT_EQ(
+      (Calls{"/nta/declaration", "/nta/template[2]/parameter", "/nta/template[2]/declaration",
+             "/nta/template[2]/location[3]/label[2]", "/nta/template[2]/transition[2]/label[1]",
+             "/nta/template[2]/transition[2]/label[2]", "/nta/instantiation", "/nta/system",
+             "/nta/system"}),
+      paths);
   ASSERT_EQ(9u, reading.diagnostics.size());
   // "int a b;": b is the unexpected identifier, columns 7 to 8.
   EXPECT_EQ((position_t{1, 7, 1, 8}), reading.diagnostics[0].position);

@@ -13,44 +13,46 @@ using Log = std::vector<std::string>;
 
 // A stage that writes every call it receives to a shared log.
 struct Recorder : pipeline::AbstractFilter<int, int> {
-  Recorder(Log* log, std::string name) : log(log), name(std::move(name)) {}
+  Recorder(Log *log, std::string name) : log(log), name(std::move(name)) {}
   ~Recorder() override { log->push_back("delete " + name); }
   void activate() override { log->push_back("activate " + name); }
   void reset() override { log->push_back("reset " + name); }
-  void setProperty(const char* key, void* value) override {
+  void setProperty(const char *key, void *value) override {
     if (key == pipeline::keys::STOP) {
       log->push_back("stop " + name);
-      *static_cast<bool*>(value) = true;
+      *static_cast<bool *>(value) = true;
     } else {
       log->push_back("ignore " + name);
     }
   }
-  bool put(int* item) override {
+  bool put(int *item) override {
     log->push_back("put " + name);
-    if (*item < 0 && !output) throw std::runtime_error("negative");   // at the chain end
+    if (*item < 0 && !output)
+      throw std::runtime_error("negative"); // at the chain end
     return output ? output->put(item) : true;
   }
-  Log* log;
+  Log *log;
   std::string name;
 };
 
 // A buffer, held through the same Connectable as any other member.
 struct IntBuffer : pipeline::Buffer<int, int> {
-  explicit IntBuffer(Log* log) : log(log) {}
+  explicit IntBuffer(Log *log) : log(log) {}
   ~IntBuffer() override { log->push_back("delete buffer"); }
   void activate() override { log->push_back("activate buffer"); }
-  bool put(int* item) override {
+  bool put(int *item) override {
     items.push_back(*item);
     return true;
   }
-  bool get(int& out) override {
-    if (items.empty()) return false;
+  bool get(int &out) override {
+    if (items.empty())
+      return false;
     out = items.back();
     items.pop_back();
     return true;
   }
   size_t size() const override { return items.size(); }
-  Log* log;
+  Log *log;
   std::vector<int> items;
 };
 
@@ -88,7 +90,7 @@ TEST(ConnectableCollection, UnknownKeyReachesEveryMemberAndChangesNothing) {
   c.add(new Recorder(&log, "A"));
   c.add(new Recorder(&log, "B"));
   bool stop = false;
-  c.setProperty("old-kolmerat:STOP", &stop);   // equal text, other address
+  c.setProperty("old-kolmerat:STOP", &stop); // equal text, other address
   c.setProperty(pipeline::keys::REUSE, &stop);
   EXPECT_FALSE(stop);
   EXPECT_EQ((Log{"ignore B", "ignore A", "ignore B", "ignore A"}), log);
@@ -98,8 +100,8 @@ TEST(ConnectableCollection, HoldsBuffersAndFiltersAlike) {
   Log log;
   {
     pipeline::ConnectableCollection c;
-    auto* buffer = new IntBuffer(&log);
-    auto* head = new Recorder(&log, "head");
+    auto *buffer = new IntBuffer(&log);
+    auto *head = new Recorder(&log, "head");
     c.add(buffer);
     c.add(head);
     head->connect(buffer);
@@ -119,13 +121,13 @@ TEST(ConnectableCollection, HoldsBuffersAndFiltersAlike) {
 
 // A member that adds another member while a broadcast runs.
 struct Spawner : pipeline::Connectable {
-  Spawner(pipeline::ConnectableCollection* c, Log* log) : c(c), log(log) {}
+  Spawner(pipeline::ConnectableCollection *c, Log *log) : c(c), log(log) {}
   void activate() override {
     log->push_back("activate spawner");
     c->add(new Recorder(log, "late"));
   }
-  pipeline::ConnectableCollection* c;
-  Log* log;
+  pipeline::ConnectableCollection *c;
+  Log *log;
 };
 
 TEST(ConnectableCollection, MemberAddedDuringABroadcastIsNotReachedByIt) {
@@ -137,9 +139,9 @@ TEST(ConnectableCollection, MemberAddedDuringABroadcastIsNotReachedByIt) {
     c.activate();
     c.reset();
   }
-  EXPECT_EQ((Log{"activate spawner", "activate A", "reset late", "reset A", "delete late",
-                 "delete A"}),
-            log);
+  EXPECT_EQ(
+      (Log{"activate spawner", "activate A", "reset late", "reset A", "delete late", "delete A"}),
+      log);
 }
 
 // An exception from a stage passes through; deleting the collection
@@ -148,8 +150,8 @@ TEST(ConnectableCollection, ExceptionPassesThroughAndTeardownStillDeletes) {
   Log log;
   {
     pipeline::ConnectableCollection c;
-    auto* a = new Recorder(&log, "A");
-    auto* b = new Recorder(&log, "B");
+    auto *a = new Recorder(&log, "A");
+    auto *b = new Recorder(&log, "B");
     c.add(a);
     c.add(b);
     a->connect(b);
@@ -161,10 +163,10 @@ TEST(ConnectableCollection, ExceptionPassesThroughAndTeardownStillDeletes) {
 
 TEST(AbstractFilter, UnconnectedOutputIsNullAndDeletionLeavesTheSink) {
   Log log;
-  auto* filter = new Recorder(&log, "F");
+  auto *filter = new Recorder(&log, "F");
   EXPECT_EQ(nullptr, filter->getOutput());
   Recorder sink(&log, "S");
-  pipeline::Generator<int>* generator = filter;   // connect through the generator part
+  pipeline::Generator<int> *generator = filter; // connect through the generator part
   generator->connect(&sink);
   EXPECT_EQ(&sink, filter->getOutput());
   int item = 1;
@@ -175,7 +177,8 @@ TEST(AbstractFilter, UnconnectedOutputIsNullAndDeletionLeavesTheSink) {
 
 // A compound stage that owns two inner stages and forwards into them.
 struct Compound : pipeline::CompoundFilter<int, int> {
-  explicit Compound(Log* log) : first(new Recorder(log, "inner1")), second(new Recorder(log, "inner2")) {
+  explicit Compound(Log *log)
+      : first(new Recorder(log, "inner1")), second(new Recorder(log, "inner2")) {
     collection.add(first);
     collection.add(second);
   }
@@ -184,9 +187,9 @@ struct Compound : pipeline::CompoundFilter<int, int> {
     second->connect(output);
     CompoundFilter::activate();
   }
-  bool put(int* item) override { return first->put(item); }
-  Recorder* first;
-  Recorder* second;
+  bool put(int *item) override { return first->put(item); }
+  Recorder *first;
+  Recorder *second;
 };
 
 TEST(CompoundFilter, ForwardsBroadcastsAndDeletesItsStagesButNotItsOutput) {

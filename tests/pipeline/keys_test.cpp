@@ -8,13 +8,14 @@
 namespace {
 
 TEST(PropertyKeys, TextsAndOrder) {
-  const char* const names[] = {"STATISTICS", "PRIORITYFUNCTION", "RANDOMISE", "PASSEDSIZE",
-                               "REDUCE", "SORT", "REMAINING", "PRUNING", "SUPCOST", "INFCOST",
-                               "JOB", "MINCOST", "EXPRESSION", "REUSE", "SILENT", "STOP",
-                               "TRACESTORE", "EXPRESSION_INFO", "PWLIST", "PWLISTFACTORY",
-                               "PASSEDLIST", "PASSEDLISTFACTORY", "SYSTEM"};
+  const char *const names[] = {
+      "STATISTICS", "PRIORITYFUNCTION",  "RANDOMISE",       "PASSEDSIZE", "REDUCE",
+      "SORT",       "REMAINING",         "PRUNING",         "SUPCOST",    "INFCOST",
+      "JOB",        "MINCOST",           "EXPRESSION",      "REUSE",      "SILENT",
+      "STOP",       "TRACESTORE",        "EXPRESSION_INFO", "PWLIST",     "PWLISTFACTORY",
+      "PASSEDLIST", "PASSEDLISTFACTORY", "SYSTEM"};
   static_assert(sizeof names / sizeof names[0] == pipeline::propertyKeyCount, "23 keys");
-  std::set<const char*> addresses;
+  std::set<const char *> addresses;
   for (size_t i = 0; i < pipeline::propertyKeyCount; ++i) {
     EXPECT_EQ(std::string("old-kolmerat:") + names[i], pipeline::propertyKeys[i]);
     addresses.insert(pipeline::propertyKeys[i]);
@@ -32,7 +33,7 @@ TEST(PropertyKeys, TableHoldsTheNamedKeysThemselves) {
 TEST(PropertyKeys, RecognisedByAddressNotText) {
   char copy[] = "old-kolmerat:STOP";
   EXPECT_EQ(std::string(copy), pipeline::keys::STOP);
-  const char* key = copy;
+  const char *key = copy;
   EXPECT_NE(key, pipeline::keys::STOP);
   key = pipeline::keys::STOP;
   EXPECT_EQ(key, pipeline::keys::STOP);

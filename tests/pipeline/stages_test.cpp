@@ -11,35 +11,35 @@ namespace {
 
 struct Item {
   int value = 0;
-  int releases = 0;   // times a stage gave the item back to its owner
+  int releases = 0; // times a stage gave the item back to its owner
 };
 
 using Calls = std::vector<int>;
 
 // A sink that answers with a fixed result and notes its index when called.
 struct ScriptedSink : pipeline::Sink<Item> {
-  ScriptedSink(int index, bool answer, Calls* calls) : index(index), answer(answer), calls(calls) {}
-  bool put(Item*) override {
+  ScriptedSink(int index, bool answer, Calls *calls) : index(index), answer(answer), calls(calls) {}
+  bool put(Item *) override {
     calls->push_back(index);
     return answer;
   }
   int index;
   bool answer;
-  Calls* calls;
+  Calls *calls;
 };
 
 // The fork's "then" sink is set by the derived stage.
 struct Fork : pipeline::IfThenFork<Item> {
-  void setThen(pipeline::Sink<Item>* sink) { then = sink; }
+  void setThen(pipeline::Sink<Item> *sink) { then = sink; }
 };
 
 enum class Kind { IfThenFork, Repeater, While };
 
 struct StageCase {
   Kind kind;
-  std::vector<bool> answers;   // one sink per answer, connected in order
+  std::vector<bool> answers; // one sink per answer, connected in order
   bool expected;
-  Calls calls;                 // sinks asked, in order
+  Calls calls; // sinks asked, in order
 };
 
 TEST(StockStages, ResultsAndSinksAskedAsATable) {
@@ -58,7 +58,7 @@ TEST(StockStages, ResultsAndSinksAskedAsATable) {
       {Kind::While, {false, true}, false, {0}},
   };
   int row = 0;
-  for (const StageCase& c : cases) {
+  for (const StageCase &c : cases) {
     Calls calls;
     std::vector<std::unique_ptr<ScriptedSink>> sinks;
     for (size_t i = 0; i < c.answers.size(); ++i)
@@ -72,11 +72,13 @@ TEST(StockStages, ResultsAndSinksAskedAsATable) {
       result = fork.put(&item);
     } else if (c.kind == Kind::Repeater) {
       pipeline::Repeater<Item> repeater;
-      for (auto& s : sinks) repeater.connect(s.get());
+      for (auto &s : sinks)
+        repeater.connect(s.get());
       result = repeater.put(&item);
     } else {
       pipeline::While<Item> loop;
-      for (auto& s : sinks) loop.connect(s.get());
+      for (auto &s : sinks)
+        loop.connect(s.get());
       result = loop.put(&item);
     }
     EXPECT_EQ(c.expected, result) << "row " << row;
@@ -105,20 +107,21 @@ TEST(StockStages, ClearForgetsEverySink) {
 // A store that rejects what it already holds and, as a dropping stage does,
 // gives the rejected item back to its owner.
 struct RejectingStore : pipeline::Sink<Item> {
-  bool put(Item* item) override {
-    if (item->value < 10) return true;
+  bool put(Item *item) override {
+    if (item->value < 10)
+      return true;
     ++item->releases;
     return false;
   }
 };
 
 struct Query : pipeline::Sink<Item> {
-  bool put(Item* item) override {
+  bool put(Item *item) override {
     seen.push_back(item);
     releasesSeen.push_back(item->releases);
     return true;
   }
-  std::vector<Item*> seen;
+  std::vector<Item *> seen;
   std::vector<int> releasesSeen;
 };
 
@@ -134,15 +137,16 @@ TEST(Repeater, RejectedAndReleasedItemStillReachesLaterSinks) {
   Item fresh{1, 0}, covered{12, 0};
   EXPECT_TRUE(repeater.put(&fresh));
   EXPECT_FALSE(repeater.put(&covered));
-  EXPECT_EQ((std::vector<Item*>{&fresh, &covered}), query.seen);
+  EXPECT_EQ((std::vector<Item *>{&fresh, &covered}), query.seen);
   EXPECT_EQ((std::vector<int>{0, 1}), query.releasesSeen);
   EXPECT_EQ(1, covered.releases);
   EXPECT_EQ(0, fresh.releases);
 }
 
 struct ScriptedObserver : pipeline::ObservableFilter<Item>::Observer {
-  ScriptedObserver(bool pass, bool invert, std::string* log) : pass(pass), invert(invert), log(log) {}
-  bool before(Item*) override {
+  ScriptedObserver(bool pass, bool invert, std::string *log)
+      : pass(pass), invert(invert), log(log) {}
+  bool before(Item *) override {
     *log += "before ";
     return pass;
   }
@@ -151,23 +155,23 @@ struct ScriptedObserver : pipeline::ObservableFilter<Item>::Observer {
     return invert ? !accepted : accepted;
   }
   bool pass, invert;
-  std::string* log;
+  std::string *log;
 };
 
 struct LoggingSink : pipeline::Sink<Item> {
-  LoggingSink(bool answer, std::string* log) : answer(answer), log(log) {}
-  bool put(Item*) override {
+  LoggingSink(bool answer, std::string *log) : answer(answer), log(log) {}
+  bool put(Item *) override {
     *log += "output ";
     return answer;
   }
   bool answer;
-  std::string* log;
+  std::string *log;
 };
 
 TEST(ObservableFilter, ObserverGuardsAndGradesAsATable) {
   struct Case {
     bool pass, outputAnswer, invert, expected;
-    const char* log;
+    const char *log;
   };
   const Case cases[] = {
       {false, true, false, false, "before "},
@@ -175,7 +179,7 @@ TEST(ObservableFilter, ObserverGuardsAndGradesAsATable) {
       {true, false, false, false, "before output after(0) "},
       {true, false, true, true, "before output after(0) "},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string log;
     ScriptedObserver observer(c.pass, c.invert, &log);
     LoggingSink sink(c.outputAnswer, &log);
@@ -184,7 +188,7 @@ TEST(ObservableFilter, ObserverGuardsAndGradesAsATable) {
     Item item;
     EXPECT_EQ(c.expected, filter.put(&item)) << c.log;
     EXPECT_EQ(c.log, log);
-    EXPECT_EQ(0, item.releases);   // a refused item is neither passed on nor released
+    EXPECT_EQ(0, item.releases); // a refused item is neither passed on nor released
   }
 }
 
@@ -200,18 +204,18 @@ TEST(ObservableFilter, DefaultObserverPassesTheOutputsAnswer) {
   EXPECT_TRUE(filter.put(&item));
 }
 
-bool isEven(Item* item) { return item->value % 2 == 0; }
+bool isEven(Item *item) { return item->value % 2 == 0; }
 
 struct Counter {
   int total = 0;
-  bool add(Item* item) {
+  bool add(Item *item) {
     total += item->value;
     return total < 10;
   }
 };
 
 TEST(FunctionToSinkAdapter, AnswersWithTheFunction) {
-  pipeline::FunctionToSinkAdapter<bool (*)(Item*), Item> plain(isEven);
+  pipeline::FunctionToSinkAdapter<bool (*)(Item *), Item> plain(isEven);
   Item two{2, 0}, three{3, 0};
   EXPECT_TRUE(plain.put(&two));
   EXPECT_FALSE(plain.put(&three));
@@ -219,7 +223,7 @@ TEST(FunctionToSinkAdapter, AnswersWithTheFunction) {
   Counter counter;
   auto bound = std::bind(&Counter::add, &counter, std::placeholders::_1);
   pipeline::FunctionToSinkAdapter<decltype(bound), Item> member(bound);
-  pipeline::Sink<Item>* sink = &member;
+  pipeline::Sink<Item> *sink = &member;
   EXPECT_TRUE(sink->put(&three));
   EXPECT_FALSE(sink->put(&three) && sink->put(&three) && sink->put(&three));
   EXPECT_EQ(12, counter.total);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* kModel =
+const char *kModel =
     "<nta><declaration>clock x; int i;</declaration>\n"
     "<template><name>P</name><parameter>int &amp;r, const int k</parameter>\n"
     "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 2</label></location>\n"
@@ -22,7 +22,7 @@ const char* kModel =
     "<label kind=\"assignment\">x = 0, r = k</label></transition></template>\n"
     "<instantiation>P1 = P(i, 3);</instantiation><system>system P1;</system></nta>\n";
 
-std::string syntaxCheck(const std::string& input) {
+std::string syntaxCheck(const std::string &input) {
   std::istringstream in(input);
   std::ostringstream out;
   handleSyntaxCheck(in, out);
@@ -30,7 +30,7 @@ std::string syntaxCheck(const std::string& input) {
 }
 
 TEST(SyntaxCheck, IsInTheCommandTable) {
-  const CommandEntry* entry = lookupCommand("syntaxCheck", 11);
+  const CommandEntry *entry = lookupCommand("syntaxCheck", 11);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->id, 1);
   EXPECT_EQ(entry->handler, &handleSyntaxCheck);
@@ -49,12 +49,13 @@ TEST(SyntaxCheck, ErrorsAndWarningsAreListedAndEndTheAnswer) {
   std::string model = kModel;
   model.replace(model.find("x &gt;= 1"), 9, "x != 1");
   model.replace(model.find("x = 0, r = k"), 12, "i == 1");
-  EXPECT_EQ(syntaxCheck(model + ".\n"),
-            "ok\n"
-            "error\n/nta/template[1]/transition[1]/label[@kind=\"guard\"].\n1 1 1 7\nInvalid guard.\n"
-            "warning\n/nta/template[1]/transition[1]/label[@kind=\"assignment\"].\n1 1 1 7\n"
-            "Expression does not have any effect.\n"
-            ".\n0\n");
+  EXPECT_EQ(
+      syntaxCheck(model + ".\n"),
+      "ok\n"
+      "error\n/nta/template[1]/transition[1]/label[@kind=\"guard\"].\n1 1 1 7\nInvalid guard.\n"
+      "warning\n/nta/template[1]/transition[1]/label[@kind=\"assignment\"].\n1 1 1 7\n"
+      "Expression does not have any effect.\n"
+      ".\n0\n");
   EXPECT_EQ(currentSystem, nullptr);
 }
 
@@ -68,7 +69,7 @@ TEST(SyntaxCheck, ACutOffBlockIsAProtocolErrorBeforeAnyOutput) {
   try {
     handleSyntaxCheck(in, out);
     ADD_FAILURE() << "no exception";
-  } catch (const ProtocolError& e) {
+  } catch (const ProtocolError &e) {
     EXPECT_STREQ(e.what(), "Protocol violation when receiving system");
   }
   EXPECT_EQ(out.str(), "");

@@ -9,7 +9,7 @@
 namespace {
 
 struct BlockCase {
-  const char* name;
+  const char *name;
   std::string input;
   bool complete;
   std::string text; // the block's text when complete
@@ -19,41 +19,36 @@ struct BlockCase {
 class ReadBlockTest : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(ReadBlockTest, ReadsUpToTheDotLine) {
-  const BlockCase& c = GetParam();
+  const BlockCase &c = GetParam();
   std::istringstream in(c.input);
   std::string text;
   ASSERT_EQ(readBlock(in, text), c.complete);
-  if (!c.complete) return;
+  if (!c.complete)
+    return;
   EXPECT_EQ(text, c.text);
-  std::string rest((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(rest, c.rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ReadBlockTest,
-    ::testing::Values(
-        BlockCase{"OneLine", "a\n.\n", true, "a\n", ""},
-        BlockCase{"CrLf", "a\r\n.\r\n", true, "a\n", ""},
-        BlockCase{"CrInsideALineDropped", "a\rb\n.\n", true, "ab\n", ""},
-        BlockCase{"SeveralLines", "E<> P.L1\nA[] x <= 3\n.\nnext\n", true,
-                  "E<> P.L1\nA[] x <= 3\n", "next\n"},
-        BlockCase{"StopsAtFirstDotLine", "a\n.\nb\n.\n", true, "a\n",
-                  "b\n.\n"},
-        BlockCase{"DotOnFirstLineIsText", ".\nx\n.\n", true, ".\nx\n", ""},
-        BlockCase{"TwoDotLinesFirstIsText", ".\n.\nrest\n", true, ".\n",
-                  "rest\n"},
-        BlockCase{"EmptyFirstLine", "\n.\n", true, "\n", ""},
-        BlockCase{"DotsInsideLinesAreText", "1.0\n..\n.x\n.\n", true,
-                  "1.0\n..\n.x\n", ""},
-        BlockCase{"DotWithBlankIsText", "a\n. \n.\n", true, "a\n. \n", ""},
-        BlockCase{"CutWithoutFinalNewline", "a\n.", false, "", ""},
-        BlockCase{"CutInText", "a\nb\n", false, "", ""},
-        BlockCase{"OnlyDotLine", ".\n", false, "", ""},
-        BlockCase{"Empty", "", false, "", ""}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) {
-      return std::string(info.param.name);
-    });
+    ::testing::Values(BlockCase{"OneLine", "a\n.\n", true, "a\n", ""},
+                      BlockCase{"CrLf", "a\r\n.\r\n", true, "a\n", ""},
+                      BlockCase{"CrInsideALineDropped", "a\rb\n.\n", true, "ab\n", ""},
+                      BlockCase{"SeveralLines", "E<> P.L1\nA[] x <= 3\n.\nnext\n", true,
+                                "E<> P.L1\nA[] x <= 3\n", "next\n"},
+                      BlockCase{"StopsAtFirstDotLine", "a\n.\nb\n.\n", true, "a\n", "b\n.\n"},
+                      BlockCase{"DotOnFirstLineIsText", ".\nx\n.\n", true, ".\nx\n", ""},
+                      BlockCase{"TwoDotLinesFirstIsText", ".\n.\nrest\n", true, ".\n", "rest\n"},
+                      BlockCase{"EmptyFirstLine", "\n.\n", true, "\n", ""},
+                      BlockCase{"DotsInsideLinesAreText", "1.0\n..\n.x\n.\n", true, "1.0\n..\n.x\n",
+                                ""},
+                      BlockCase{"DotWithBlankIsText", "a\n. \n.\n", true, "a\n. \n", ""},
+                      BlockCase{"CutWithoutFinalNewline", "a\n.", false, "", ""},
+                      BlockCase{"CutInText", "a\nb\n", false, "", ""},
+                      BlockCase{"OnlyDotLine", ".\n", false, "", ""},
+                      BlockCase{"Empty", "", false, "", ""}),
+    [](const ::testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
 TEST(ReadBlock, AppendsToTarget) {
   std::istringstream in("b\n.\n");
@@ -62,7 +57,7 @@ TEST(ReadBlock, AppendsToTarget) {
   EXPECT_EQ(text, "ab\n");
 }
 
-std::string escaped(const std::string& text) {
+std::string escaped(const std::string &text) {
   std::ostringstream out;
   writeEscaped(out, text);
   return out.str();
@@ -80,7 +75,7 @@ TEST(WriteEscaped, DoublesEveryDotAndCloses) {
   EXPECT_EQ(escaped("a\r\tb\n\n"), "a\r\tb\n\n.\n");
 }
 
-std::string wordList(const std::vector<std::string>& words) {
+std::string wordList(const std::vector<std::string> &words) {
   std::ostringstream out;
   writeWordList(out, words);
   return out.str();

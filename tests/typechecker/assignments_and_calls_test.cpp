@@ -41,14 +41,18 @@ TEST_F(AssignmentsAndCalls, Assignments) {
       {"N |= 1", "~INT", {leftValue0}},
       {"i += 2", "~INT", {}},
       // Add-and-assign reports and still counts as well typed.
-      {"x += 2", "CLOCK",
+      {"x += 2",
+       "CLOCK",
        {{"Increment operator can only be used for integer and cost variables.", ""}}},
-      {"i += true", "~INT",
+      {"i += true",
+       "~INT",
        {{"Increment operator can only be used for integer and cost variables.", ""}}},
-      {"b += 1", "BOOL",
+      {"b += 1",
+       "BOOL",
        {{"Increment operator can only be used for integer and cost variables.", ""}}},
       {"N += 1", "~INT", {leftValue0}},
-      {"(x += 2) + 1", "CLOCK",
+      {"(x += 2) + 1",
+       "CLOCK",
        {{"Increment operator can only be used for integer and cost variables.", "0"}}},
   });
 }
@@ -81,7 +85,7 @@ TEST_F(AssignmentsAndCalls, ArrayElements) {
       {"aN[N]", "~INT", {{"Array index out of range", "1"}}},
       {"a[i]", "~INT", {}},
       {"a[b]", "~INT", {}},
-      {"a[1 / 0]", "~INT", {}},   // not evaluable: accepted
+      {"a[1 / 0]", "~INT", {}}, // not evaluable: accepted
       // A clock or a record cannot select an element.
       {"a[x]", "~INT", {{"Incompatible type", "1"}}},
       {"a[r1]", "~INT", {{"Incompatible type", "1"}}},
@@ -97,8 +101,8 @@ TEST_F(AssignmentsAndCalls, ArrayElements) {
 }
 
 TEST_F(AssignmentsAndCalls, CallsAndArguments) {
-  const char* tooMany = "Too many arguments";
-  const char* outside = "Range of argument is outside of the range of the formal parameter";
+  const char *tooMany = "Too many arguments";
+  const char *outside = "Range of argument is outside of the range of the formal parameter";
   run({
       {"inc(1)", "~INT", {}},
       {"inc(i) + 1", "INT", {}},

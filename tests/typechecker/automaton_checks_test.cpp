@@ -6,10 +6,10 @@ namespace ZOLT {
 namespace testing {
 namespace {
 
-const char* kGlobals =
+const char *kGlobals =
     "clock x, y; int i; bool bb; chan c; chan ca[2]; urgent chan u; broadcast chan b; int a[3];";
 
-std::string labelPath(const char* kind) {
+std::string labelPath(const char *kind) {
   return std::string("/nta/template[1]/transition[1]/label[@kind=\"") + kind + "\"]|";
 }
 
@@ -30,40 +30,56 @@ TEST_F(AutomatonChecks, EdgeLabels) {
       {"", "", "i!", "", {S + "1:1-1:2|Channel expected"}, {}},
       {"", "", "ca[i++]!", "", {S + "1:1-1:9|Synchronisation must be side effect free"}, {}},
       {"", "x > 3", "u!", "", {S + "1:1-1:3|Clock guards are not allowed on urgent edges"}, {}},
-      {"", "x > 3", "b?", "", {S + "1:1-1:3|Clock guards are not allowed on broadcast receivers"}, {}},
+      {"",
+       "x > 3",
+       "b?",
+       "",
+       {S + "1:1-1:3|Clock guards are not allowed on broadcast receivers"},
+       {}},
       {"", "x > 3", "b!", "", {}, {}},
       {"", "i > 3", "u!", "", {}, {}},
       {"", "i > 3", "b?", "", {}, {}},
       // A refused guard still counts as a clock guard.
-      {"", "i == c", "u!", "",
+      {"",
+       "i == c",
+       "u!",
+       "",
        {G + "1:1-1:7|Invalid operands to binary operator",
         S + "1:1-1:3|Clock guards are not allowed on urgent edges"},
        {}},
-      {"", "", "", "x < 3", {A + "1:1-1:6|Invalid assignment expression"}, {A + "1:1-1:6|" + noEffect}},
+      {"",
+       "",
+       "",
+       "x < 3",
+       {A + "1:1-1:6|Invalid assignment expression"},
+       {A + "1:1-1:6|" + noEffect}},
       {"", "", "", "i == 1", {}, {A + "1:1-1:7|" + noEffect}},
       {"", "", "", "2", {}, {A + "1:1-1:2|" + noEffect}},
       {"", "", "", "1", {}, {}},
       {"", "", "", "i = 1, x = 0", {}, {}},
-      {"", "", "", "x += 2",
+      {"",
+       "",
+       "",
+       "x += 2",
        {A + "1:1-1:7|Increment operator can only be used for integer and cost variables."},
        {}},
       {"e : int[3,1]", "", "", "", {L + "1:11-1:12|Invalid integer range"}, {}},
       {"e : int[0,2]", "a[e] > 0", "ca[e]!", "a[e] = 1", {}, {}},
   };
-  for (const auto& row : table) {
+  for (const auto &row : table) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
-    const std::string xml = document(
-        kGlobals,
-        templ("P", "", "", location(0, "A") + location(1, "B"),
-              transition(0, 1,
-                         {{"select", row.select},
-                          {"guard", row.guard},
-                          {"synchronisation", row.sync},
-                          {"assignment", row.assign}})),
-        "", "system P;");
+    const std::string xml = document(kGlobals,
+                                     templ("P", "", "", location(0, "A") + location(1, "B"),
+                                           transition(0, 1,
+                                                      {{"select", row.select},
+                                                       {"guard", row.guard},
+                                                       {"synchronisation", row.sync},
+                                                       {"assignment", row.assign}})),
+                                     "", "system P;");
     EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true), 0);
-    const std::string context = row.select + " / " + row.guard + " / " + row.sync + " / " + row.assign;
+    const std::string context =
+        row.select + " / " + row.guard + " / " + row.sync + " / " + row.assign;
     EXPECT_EQ(describe(errs.getErrors()), row.errors) << context;
     EXPECT_EQ(describe(errs.getWarnings()), row.warnings) << context;
   }
@@ -86,17 +102,17 @@ TEST_F(AutomatonChecks, LocationInvariants) {
       {"x' == 2", {I + "1:1-1:3|Can only apply rate to cost variables"}},
       {"x <= 5 && x + y < 2", {I + "1:11-1:16|Invalid operands to binary operator"}},
   };
-  for (const auto& row : table) {
+  for (const auto &row : table) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
-    const std::string xml = document(
-        kGlobals, templ("P", "", "", location(0, "A") + location(1, "B", row.invariant)), "",
-        "system P;");
+    const std::string xml =
+        document(kGlobals, templ("P", "", "", location(0, "A") + location(1, "B", row.invariant)),
+                 "", "system P;");
     EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true), 0);
     EXPECT_EQ(describe(errs.getErrors()), row.errors) << row.invariant;
     // Without a cost variable there is no rate; a refused invariant is kept
     // whole, an accepted one is its own plain part.
-    const location_t& b = sys.getTemplates().front().locations.back();
+    const location_t &b = sys.getTemplates().front().locations.back();
     EXPECT_TRUE(b.rate.empty()) << row.invariant;
     ASSERT_FALSE(b.invariant.empty()) << row.invariant;
     EXPECT_EQ(b.invariant.toString(), row.invariant) << row.invariant;
@@ -130,17 +146,19 @@ TEST_F(AutomatonChecks, InstantiationArguments) {
       {"clock &z", "Q = P(x);", {}},
       {"int &r", "Q = P(x);", {at + "1:7-1:8|Incompatible argument"}},
       // Several problems: in the order of the parameters.
-      {"int v, chan &q, int &r", "Q = P(i, u, 5);",
+      {"int v, chan &q, int &r",
+       "Q = P(i, u, 5);",
        {at + "1:7-1:8|Incompatible argument", at + "1:10-1:11|Incompatible channel type",
         at + "1:13-1:14|Incompatible argument"}},
   };
-  for (const auto& row : table) {
+  for (const auto &row : table) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
     const std::string xml = document(kGlobals, templ("P", row.parameters, "", location(0, "A")),
                                      row.instantiation, "system Q;");
     EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true), 0);
-    EXPECT_EQ(describe(errs.getErrors()), row.errors) << row.parameters << " / " << row.instantiation;
+    EXPECT_EQ(describe(errs.getErrors()), row.errors)
+        << row.parameters << " / " << row.instantiation;
   }
 }
 

@@ -17,14 +17,16 @@ namespace {
 
 using CheckedLoading = XmlModel;
 
-const char* kGlobals = "clock x; int i; chan c; const int N = 2; int a[N] = {1, 2};";
+const char *kGlobals = "clock x; int i; chan c; const int N = 2; int a[N] = {1, 2};";
 
 std::string wellTypedModel() {
   return document(
       std::string(kGlobals) + "\nint g() { i = 1; return i; }",
       templ("P", "const int id, int &r", "clock y;",
             location(0, "A", "x <= 5 && i < 3") + location(1, "B"),
-            transition(0, 1, {{"guard", "x > 3"}, {"synchronisation", "c!"}, {"assignment", "x = 0, r = id"}}) +
+            transition(
+                0, 1,
+                {{"guard", "x > 3"}, {"synchronisation", "c!"}, {"assignment", "x = 0, r = id"}}) +
                 transition(1, 0, {{"synchronisation", "c?"}, {"assignment", "g()"}})),
       "P1 = P(1, i);", "system P1;");
 }
@@ -33,11 +35,11 @@ TEST_F(CheckedLoading, AWellTypedModelIsTypedAndAnnotated) {
   ASSERT_EQ(load(wellTypedModel()), 0);
   EXPECT_TRUE(errors.getErrors().empty()) << errorList()[0];
   EXPECT_TRUE(errors.getWarnings().empty());
-  template_t& p = firstTemplate();
-  const edge_t& first = p.edges.front();
+  template_t &p = firstTemplate();
+  const edge_t &first = p.edges.front();
   EXPECT_EQ(first.guard.getType(), type_t::GUARD);
   EXPECT_EQ(first.assignment.getType().getBase(), type_t::INT);
-  const location_t& a = p.locations.front();
+  const location_t &a = p.locations.front();
   EXPECT_EQ(a.invariant.getType(), type_t::INVARIANT);
   EXPECT_EQ(a.invariant.toString(), "x <= 5 && i < 3");
   EXPECT_TRUE(a.rate.empty());
@@ -50,11 +52,12 @@ TEST_F(CheckedLoading, AWellTypedModelIsTypedAndAnnotated) {
 }
 
 TEST_F(CheckedLoading, AnEmptyDocumentIsAnErrorNotAModel) {
-  for (const char* text : {"", " \n\t\n"}) {
+  for (const char *text : {"", " \n\t\n"}) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
     EXPECT_EQ(loadXmlModelFromMemory(text, &errs, &sys, true), -1);
-    EXPECT_EQ(describe(errs.getErrors()), std::vector<std::string>{"|-1:-1--1:-1|Missing nta element"});
+    EXPECT_EQ(describe(errs.getErrors()),
+              std::vector<std::string>{"|-1:-1--1:-1|Missing nta element"});
     EXPECT_TRUE(sys.getTemplates().empty());
     EXPECT_TRUE(sys.getProcesses().empty());
   }
@@ -77,13 +80,14 @@ TEST_F(CheckedLoading, ASyntaxErrorStopsChecking) {
 }
 
 TEST_F(CheckedLoading, ABrokenDocumentRaisesAndIsNotChecked) {
-  const std::string xml = "<nta><declaration>int v = 1 + 2;</declaration><template><name>P</name>"
-                          "<location id=\"id0\"/><init ref=\"id0\"/><transition><target ref=\"id0\"/>"
-                          "</transition></template><system>system P;</system></nta>";
+  const std::string xml =
+      "<nta><declaration>int v = 1 + 2;</declaration><template><name>P</name>"
+      "<location id=\"id0\"/><init ref=\"id0\"/><transition><target ref=\"id0\"/>"
+      "</transition></template><system>system P;</system></nta>";
   try {
     load(xml);
     ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "Missing source element");
   }
   EXPECT_TRUE(errors.getErrors().empty());
@@ -91,10 +95,11 @@ TEST_F(CheckedLoading, ABrokenDocumentRaisesAndIsNotChecked) {
 }
 
 TEST_F(CheckedLoading, CheckingErrorsStillReturnZero) {
-  const std::string xml = document(kGlobals, templ("P", "", "", location(0, "A", "x > 1")), "",
-                                   "system P;");
+  const std::string xml =
+      document(kGlobals, templ("P", "", "", location(0, "A", "x > 1")), "", "system P;");
   EXPECT_EQ(load(xml), 0);
-  EXPECT_EQ(messagesOf(errors.getErrors()), std::vector<std::string>{"Invalid invariant expression"});
+  EXPECT_EQ(messagesOf(errors.getErrors()),
+            std::vector<std::string>{"Invalid invariant expression"});
 }
 
 TEST_F(CheckedLoading, TextModels) {
@@ -127,7 +132,7 @@ TEST_F(CheckedLoading, TextModels) {
   }
   {
     // The same model from an open file.
-    FILE* file = std::tmpfile();
+    FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     const std::string text = body + "guard x != 1; }; }\nsystem P;";
     std::fputs(text.c_str(), file);
@@ -147,7 +152,8 @@ TEST_F(CheckedLoading, XmlModelsFromFiles) {
     out << document(kGlobals, templ("P", "", "", location(0, "A", "x > 1")), "", "system P;");
   }
   EXPECT_EQ(loadXmlModelFromFile(name.c_str(), &errors, &system, true), 0);
-  EXPECT_EQ(messagesOf(errors.getErrors()), std::vector<std::string>{"Invalid invariant expression"});
+  EXPECT_EQ(messagesOf(errors.getErrors()),
+            std::vector<std::string>{"Invalid invariant expression"});
   std::remove(name.c_str());
   TimedAutomataSystem other;
   ErrorHandler otherErrors;
@@ -170,8 +176,8 @@ TEST_F(CheckedLoading, ExpressionsAreCheckedOverTheSystem) {
 TEST_F(CheckedLoading, WithoutAHandlerEveryCheckRunsAndNothingIsRecorded) {
   const std::string xml = document(
       std::string(kGlobals) + "\nint[3,1] bad; void f() { if (x > 1) { c; } }",
-      templ("P", "", "", location(0, "A", "x > 1"), transition(0, 0, {{"guard", "x != 1"}})),
-      "", "system P;");
+      templ("P", "", "", location(0, "A", "x > 1"), transition(0, 0, {{"guard", "x != 1"}})), "",
+      "system P;");
   SystemBuilder builder(system);
   builder.setErrorHandler(&errors);
   ASSERT_EQ(readXmlFromMemory(xml.c_str(), &builder, &errors, true), 0);
@@ -188,12 +194,12 @@ TEST_F(CheckedLoading, WithoutAHandlerEveryCheckRunsAndNothingIsRecorded) {
 class HandmadeRates : public HandmadeSystem {};
 
 TEST_F(HandmadeRates, TheRateMovesOutOfTheInvariant) {
-  template_t& t = system.addTemplate("T", frame_t(), frame_t::createFrame());
+  template_t &t = system.addTemplate("T", frame_t(), frame_t::createFrame());
   expression_t invariant =
       binary(AND, binary(AND, binary(LE, id("x"), num(5)), binary(EQ, rate("c"), num(2))),
              binary(LE, id("y"), num(3)));
-  location_t& l = system.addLocation(t, "L", invariant);
-  location_t& alone = system.addLocation(t, "M", binary(EQ, rate("c"), num(4)));
+  location_t &l = system.addLocation(t, "L", invariant);
+  location_t &alone = system.addLocation(t, "M", binary(EQ, rate("c"), num(4)));
   {
     TypeChecker checker(&system, &errors);
     system.accept(checker);

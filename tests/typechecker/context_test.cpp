@@ -20,41 +20,41 @@ TEST(ContextVisitorPaths, EveryPathForm) {
   context.setDeclarationPath();
   EXPECT_EQ(context.getPath(), "/nta/declaration");
 
-  template_t* tenth = nullptr;
+  template_t *tenth = nullptr;
   for (int n = 0; n < 10; ++n) {
     tenth = &system.addTemplate("P" + std::to_string(n), frame_t::createFrame(),
                                 frame_t::createFrame());
   }
   system.addLocation(*tenth, "l0", expression_t());
-  location_t& l1 = system.addLocation(*tenth, "l1", expression_t());
+  location_t &l1 = system.addLocation(*tenth, "l1", expression_t());
   system.addEdge(*tenth, l1.symbol, l1.symbol, true);
   system.addEdge(*tenth, l1.symbol, l1.symbol, true);
-  edge_t& e3 = system.addEdge(*tenth, l1.symbol, l1.symbol, true);
+  edge_t &e3 = system.addEdge(*tenth, l1.symbol, l1.symbol, true);
 
   EXPECT_TRUE(context.visitTemplateBefore(*tenth));
   struct Case {
-    void (*set)(ContextVisitor&, location_t&, edge_t&);
-    const char* path;
+    void (*set)(ContextVisitor &, location_t &, edge_t &);
+    const char *path;
   } cases[] = {
-      {[](ContextVisitor& c, location_t&, edge_t&) { c.setDeclarationPath(); },
+      {[](ContextVisitor &c, location_t &, edge_t &) { c.setDeclarationPath(); },
        "/nta/template[10]/declaration"},
-      {[](ContextVisitor& c, location_t&, edge_t&) { c.setParameterPath(); },
+      {[](ContextVisitor &c, location_t &, edge_t &) { c.setParameterPath(); },
        "/nta/template[10]/parameter"},
-      {[](ContextVisitor& c, location_t& l, edge_t&) { c.setInvariantPath(l); },
+      {[](ContextVisitor &c, location_t &l, edge_t &) { c.setInvariantPath(l); },
        "/nta/template[10]/location[2]/label[@kind=\"invariant\"]"},
-      {[](ContextVisitor& c, location_t&, edge_t& e) { c.setSelectPath(e); },
+      {[](ContextVisitor &c, location_t &, edge_t &e) { c.setSelectPath(e); },
        "/nta/template[10]/transition[3]/label[@kind=\"select\"]"},
-      {[](ContextVisitor& c, location_t&, edge_t& e) { c.setGuardPath(e); },
+      {[](ContextVisitor &c, location_t &, edge_t &e) { c.setGuardPath(e); },
        "/nta/template[10]/transition[3]/label[@kind=\"guard\"]"},
-      {[](ContextVisitor& c, location_t&, edge_t& e) { c.setSyncPath(e); },
+      {[](ContextVisitor &c, location_t &, edge_t &e) { c.setSyncPath(e); },
        "/nta/template[10]/transition[3]/label[@kind=\"synchronisation\"]"},
-      {[](ContextVisitor& c, location_t&, edge_t& e) { c.setAssignmentPath(e); },
+      {[](ContextVisitor &c, location_t &, edge_t &e) { c.setAssignmentPath(e); },
        "/nta/template[10]/transition[3]/label[@kind=\"assignment\"]"},
-      {[](ContextVisitor& c, location_t&, edge_t&) { c.setInstantiationPath(); },
+      {[](ContextVisitor &c, location_t &, edge_t &) { c.setInstantiationPath(); },
        "/nta/instantiation"},
-      {[](ContextVisitor& c, location_t&, edge_t&) { c.clearPath(); }, ""},
+      {[](ContextVisitor &c, location_t &, edge_t &) { c.clearPath(); }, ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     c.set(context, l1, e3);
     EXPECT_EQ(context.getPath(), c.path);
   }
@@ -133,15 +133,15 @@ TEST_F(CheckerContext, PersistentVariablesAreTheNonConstantVariablesAndParameter
   symbol_t constValue = parameters.addSymbol("n", type_t::INT.setPrefix(true, prefix::CONSTANT));
   symbol_t constRef = parameters.addSymbol(
       "r", type_t::INT.setPrefix(true, prefix::CONSTANT).setPrefix(true, prefix::REFERENCE));
-  template_t& t = system.addTemplate("P", frame_t::createFrame(), parameters);
-  variable_t& local = system.addVariable(t, type_t::BOOL, "lb", expression_t());
-  variable_t& localConst =
+  template_t &t = system.addTemplate("P", frame_t::createFrame(), parameters);
+  variable_t &local = system.addVariable(t, type_t::BOOL, "lb", expression_t());
+  variable_t &localConst =
       system.addVariable(t, type_t::BOOL.setPrefix(true, prefix::CONSTANT), "lc", num(1));
 
   TypeChecker checker(&system, &errors);
-  const std::set<symbol_t>& p = checker.getPersistentVariables();
+  const std::set<symbol_t> &p = checker.getPersistentVariables();
   symbol_t symbol;
-  for (const char* name : {"x", "i", "a", "cx", "ch", "s"}) {
+  for (const char *name : {"x", "i", "a", "cx", "ch", "s"}) {
     ASSERT_TRUE(system.getGlobals().frame.resolve(name, symbol));
     EXPECT_EQ(p.count(symbol), 1u) << name;
   }
@@ -177,7 +177,7 @@ TEST_F(CheckerContext, SideEffectsAndUniqueReferences) {
       {num(3), true, false, false},
   };
   for (size_t n = 0; n < cases.size(); ++n) {
-    Case& c = cases[n];
+    Case &c = cases[n];
     ASSERT_TRUE(checker.checkExpression(c.e)) << n;
     EXPECT_EQ(checker.isSideEffectFree(c.e), c.sideEffectFree) << n;
     EXPECT_EQ(checker.isUniqueReference(c.e), c.unique) << n;

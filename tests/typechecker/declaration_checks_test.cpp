@@ -17,7 +17,8 @@ TEST_F(DeclarationChecks, RangesAndArraySizes) {
   expectDeclarationDiagnostics({
       {"int[5,2] v;", {kDecl + "1:7-1:8|Invalid integer range"}},
       // The size type of an empty array is int[0,-1]: both errors at the size.
-      {"int a[0];", {kDecl + "1:7-1:8|Invalid integer range", kDecl + "1:7-1:8|Invalid array size"}},
+      {"int a[0];",
+       {kDecl + "1:7-1:8|Invalid integer range", kDecl + "1:7-1:8|Invalid array size"}},
       {"int n; int[0,n] v;", {kDecl + "1:14-1:15|Constant expression expected"}},
       {"clock c; int[0,c] v;", {kDecl + "1:16-1:17|Integer expression expected"}},
       {"const int N = 3; int a[N];", {}},
@@ -60,14 +61,17 @@ TEST_F(DeclarationChecks, RecordInitialisers) {
       {rec + "{1, 2};", {}},
       {rec + "{1};", {kDecl + "1:30-1:33|Incomplete initialiser"}},
       {rec + "{a: 1, a: 2};",
-       {kDecl + "1:40-1:41|Multiple initialisers for field", kDecl + "1:30-1:42|Incomplete initialiser"}},
+       {kDecl + "1:40-1:41|Multiple initialisers for field",
+        kDecl + "1:30-1:42|Incomplete initialiser"}},
       {rec + "{c: 1, 2};",
        {kDecl + "1:34-1:35|Unknown field", kDecl + "1:30-1:39|Incomplete initialiser"}},
       {rec + "{b: 1, 2};",
-       {kDecl + "1:37-1:38|Excess elements in intialiser", kDecl + "1:30-1:39|Incomplete initialiser"}},
+       {kDecl + "1:37-1:38|Excess elements in intialiser",
+        kDecl + "1:30-1:39|Incomplete initialiser"}},
       {rec + "3;", {kDecl + "1:30-1:31|Invalid initialiser for struct"}},
       // The first problem inside an element ends the whole match.
-      {"struct { int[0,1] a; int b; } t = {5, 1};", {kDecl + "1:36-1:37|Initialiser is out of range"}},
+      {"struct { int[0,1] a; int b; } t = {5, 1};",
+       {kDecl + "1:36-1:37|Initialiser is out of range"}},
   });
 }
 
@@ -76,7 +80,7 @@ TEST_F(DeclarationChecks, ConstantsAreRecordedInTheirCheckedForm) {
                              "const int A[2] = {4, 5};\nint plain = 3;"),
             0);
   ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
-  const auto& valuation = system.getConstantValuation();
+  const auto &valuation = system.getConstantValuation();
   auto s = valuation.find(global("S"));
   ASSERT_NE(s, valuation.end());
   // Rewritten into field order and typed with the declared type.
@@ -110,30 +114,34 @@ TEST_F(DeclarationChecks, TemplateParametersAndLocalDeclarations) {
     std::vector<std::string> expected;
   } table[] = {
       {"const int n", "int a[n];", {}},
-      {"const int n", "int a[n] = {1};",
+      {"const int n",
+       "int a[n] = {1};",
        {local + "1:12-1:15|Arrays with parameterized size cannot have an initialiser"}},
-      {"const int n", "struct { int[0,n] f; } r;",
+      {"const int n",
+       "struct { int[0,n] f; } r;",
        {local + "1:16-1:17|Parameterised types not allowed in records"}},
-      {"const int n", "struct { int f[n]; } r;",
+      {"const int n",
+       "struct { int f[n]; } r;",
        {local + "1:16-1:17|Parameterised types not allowed in records"}},
       // A reference or a by-value parameter is a variable, not a constant.
       {"const int &r", "int a[r];", {local + "1:7-1:8|Constant expression expected"}},
       {"int v", "int a[v];", {local + "1:7-1:8|Constant expression expected"}},
       // The argument 1 does not fit the reversed range either.
-      {"int[3,1] v", "",
-       {param + "1:7-1:8|Invalid integer range",
-        "/nta/instantiation|1:7-1:8|Range of argument is outside of the range of the formal parameter"}},
+      {"int[3,1] v",
+       "",
+       {param + "1:7-1:8|Invalid integer range", "/nta/instantiation|1:7-1:8|Range of argument is "
+                                                 "outside of the range of the formal parameter"}},
   };
-  for (const auto& row : table) {
+  for (const auto &row : table) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
-    const std::string xml =
-        document("int g;", templ("P", row.parameters, row.declaration, location(0, "A")),
-                 "Q = P(" + std::string(row.parameters.find("&") != std::string::npos ? "g" : "1") +
-                     ");",
-                 "system Q;");
+    const std::string xml = document(
+        "int g;", templ("P", row.parameters, row.declaration, location(0, "A")),
+        "Q = P(" + std::string(row.parameters.find("&") != std::string::npos ? "g" : "1") + ");",
+        "system Q;");
     loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
-    EXPECT_EQ(describe(errs.getErrors()), row.expected) << row.parameters << " / " << row.declaration;
+    EXPECT_EQ(describe(errs.getErrors()), row.expected)
+        << row.parameters << " / " << row.declaration;
   }
 }
 
@@ -141,8 +149,8 @@ TEST_F(DeclarationChecks, DiagnosticsFollowDeclarationOrder) {
   // Globals with a function body, then the template's parameters, its
   // declarations, locations and edges, then the instantiation.
   load(document("int[5,2] first;\nvoid f() { chan c; c; }\nint i; clock x;\nint[0,5] last = 9;",
-                templ("P", "int[1,0] p", "int[3,2] local;",
-                      location(0, "A", "i++ < 1"), transition(0, 0, {{"guard", "x != 1"}})),
+                templ("P", "int[1,0] p", "int[3,2] local;", location(0, "A", "i++ < 1"),
+                      transition(0, 0, {{"guard", "x != 1"}})),
                 "Q = P(1);", "system Q;"));
   EXPECT_EQ(result, 0);
   EXPECT_EQ(errorList(),

@@ -25,7 +25,7 @@ TEST_F(CheckedExpressionEntry, AWellTypedTextComesBackTyped) {
 TEST_F(CheckedExpressionEntry, TypeErrorsCarryTheEmptyPathAndTheOperatorsSpan) {
   expression_t e = parseCheckedExpression("x + y", &errors, &system, true);
   ASSERT_EQ(messages(), std::vector<std::string>{"Invalid operands to binary operator"});
-  const diagnostic_t& d = errors.getErrors()[0];
+  const diagnostic_t &d = errors.getErrors()[0];
   EXPECT_EQ(d.path, "");
   EXPECT_EQ(d.position, e.getPosition());
   // The sum spans the whole text: line 1, columns 1 to 6 (one past).

@@ -59,12 +59,12 @@ protected:
     return type_t::createInteger(num(0), binary(MINUS, num(n), num(1)));
   }
 
-  variable_t& declare(const std::string& name, type_t type, expression_t init = expression_t()) {
+  variable_t &declare(const std::string &name, type_t type, expression_t init = expression_t()) {
     return system.addVariable(system.getGlobals(), type, name, init);
   }
 
   expression_t num(int32_t value) { return expression_t::createConstant(nextPosition(), value); }
-  expression_t id(const std::string& name) {
+  expression_t id(const std::string &name) {
     symbol_t symbol;
     const bool found = system.getGlobals().frame.resolve(name, symbol);
     EXPECT_TRUE(found) << name;
@@ -76,7 +76,7 @@ protected:
   expression_t binary(int32_t kind, expression_t l, expression_t r) {
     return expression_t::createBinary(nextPosition(), kind, l, r, type_t::UNKNOWN);
   }
-  expression_t rate(const std::string& name) { return unary(RATE, id(name)); }
+  expression_t rate(const std::string &name) { return unary(RATE, id(name)); }
 
   /// Checks `e` as a lone expression with a fresh checker.
   void check(expression_t e) {
@@ -86,7 +86,8 @@ protected:
 
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
-    for (const diagnostic_t& d : errors.getErrors()) out.push_back(d.message);
+    for (const diagnostic_t &d : errors.getErrors())
+      out.push_back(d.message);
     return out;
   }
 

@@ -15,9 +15,9 @@ TEST_F(HandmadeStatements, CaseAndDefaultBlocksAreCheckedAndJumpsHoldNothing) {
   const expression_t caseValue = binary(PLUS, id("x"), id("y"));
   const expression_t inDefault = id("ch"); // a channel is no statement
   SwitchStatement body(frame_t::createFrame(), switchValue);
-  auto* onCase = new CaseStatement(frame_t::createFrame(), caseValue);
+  auto *onCase = new CaseStatement(frame_t::createFrame(), caseValue);
   onCase->push(new BreakStatement());
-  auto* otherwise = new DefaultStatement(frame_t::createFrame());
+  auto *otherwise = new DefaultStatement(frame_t::createFrame());
   otherwise->push(new ExprStatement(inDefault));
   otherwise->push(new ContinueStatement());
   body.push(onCase);
@@ -31,7 +31,7 @@ TEST_F(HandmadeStatements, CaseAndDefaultBlocksAreCheckedAndJumpsHoldNothing) {
   ASSERT_EQ(messages(), (std::vector<std::string>{"Invalid operands to binary operator",
                                                   "Invalid operands to binary operator",
                                                   "Invalid expression in function"}));
-  const std::vector<diagnostic_t>& found = errors.getErrors();
+  const std::vector<diagnostic_t> &found = errors.getErrors();
   const expression_t at[] = {switchValue, caseValue, inDefault};
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].position.first_column, at[i].getPosition().first_column) << i;

@@ -108,17 +108,25 @@ TEST_F(OperatorClasses, Booleans) {
       {"r1 == q", "UNKNOWN", {invalidOperands}},
       {"s1 == s2", "BOOL", {}},
       {"s == s", "BOOL", {}},
-      {"s == 1", "UNKNOWN", {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
-      {"1 != s", "UNKNOWN", {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
-      {"s == s1", "UNKNOWN", {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
+      {"s == 1",
+       "UNKNOWN",
+       {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
+      {"1 != s",
+       "UNKNOWN",
+       {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
+      {"s == s1",
+       "UNKNOWN",
+       {{"Scalars can only be compared to scalars of the same scalarset", ""}}},
   });
 }
 
 TEST_F(OperatorClasses, RefusedOperandsAreReportedOnceEachAndNeverTheirParents) {
   run({
-      {"(-x) + (!ch)", "UNKNOWN",
+      {"(-x) + (!ch)",
+       "UNKNOWN",
        {{"Invalid operation for type", "0"}, {"Invalid operation for type", "1"}}},
-      {"(x + y > 1) && (-x < 2)", "UNKNOWN",
+      {"(x + y > 1) && (-x < 2)",
+       "UNKNOWN",
        {{"Invalid operands to binary operator", "0.0"}, {"Invalid operation for type", "1.0"}}},
       {"!(x + y)", "UNKNOWN", {{"Invalid operands to binary operator", "0"}}},
       {"b ? x + y : 1", "UNKNOWN", {{"Invalid operands to binary operator", "1"}}},
@@ -141,17 +149,18 @@ TEST_F(OperatorClasses, Quantifiers) {
       {"forall (t : int[0,2]) cx[t]", "UNKNOWN", {{"Boolean expected", "1"}}},
       {"exists (t : int[0,2]) cx[t] - x", "UNKNOWN", {{"Boolean expected", "1"}}},
       {"exists (t : int[0,4]) a[t]++ > 0", "BOOL", {{"Expression must be side effect free", "1"}}},
-      {"forall (t : int[0,2]) cx[t]++", "UNKNOWN",
-       {{"Integer expected", "1"}}},
+      {"forall (t : int[0,2]) cx[t]++", "UNKNOWN", {{"Integer expected", "1"}}},
       {"forall (t : int[0,2]) (i = t)", "BOOL", {{"Expression must be side effect free", "1"}}},
-      {"forall (t : int[0,2]) x + y > t", "UNKNOWN", {{"Invalid operands to binary operator", "1.0"}}},
+      {"forall (t : int[0,2]) x + y > t",
+       "UNKNOWN",
+       {{"Invalid operands to binary operator", "1.0"}}},
   });
 }
 
 TEST_F(OperatorClasses, TheRangeOfABoundVariableIsChecked) {
   expression_t e = expr("forall (t : int[5,2]) a[t] > 0");
   ASSERT_EQ(errors.getErrors().size(), 1u);
-  const diagnostic_t& d = errors.getErrors()[0];
+  const diagnostic_t &d = errors.getErrors()[0];
   EXPECT_EQ(d.message, "Invalid integer range");
   EXPECT_EQ(d.path, "");
   // At the upper bound "2": line 1, column 19.
@@ -198,8 +207,8 @@ TEST_F(OperatorClasses, InlineIf) {
 // checker checks with the empty path.
 TEST_F(OperatorClasses, CommaExpressionsOfUpdateBlocks) {
   struct CommaRow {
-    const char* list;
-    const char* type;
+    const char *list;
+    const char *type;
     std::vector<Expected> errors;
   } rows[] = {
       {"i = 1, x = 0", "CLOCK", {}},
@@ -210,7 +219,7 @@ TEST_F(OperatorClasses, CommaExpressionsOfUpdateBlocks) {
       {"ch, i", "~INT", {{"Incompatible type for comma expression", "0"}}},
       {"x + y, i = 1, ch", "CHANNEL", {{"Invalid operands to binary operator", "0.0"}}},
   };
-  for (const CommaRow& row : rows) {
+  for (const CommaRow &row : rows) {
     TimedAutomataSystem fresh;
     ErrorHandler declarationErrors;
     {

@@ -9,7 +9,7 @@ namespace {
 using Queries = TextModel;
 
 struct QueryRow {
-  const char* text;
+  const char *text;
   int32_t kind;
   std::vector<Expected> errors;
 };
@@ -41,17 +41,19 @@ TEST_F(Queries, EveryKindWithItsMessages) {
       {"ch --> x > 1", Constants::LEADSTO, {notAConstraint}},
       {"i++ > 1 --> x", Constants::LEADSTO, {sideEffect, notAConstraint}},
       {"E<> x + y > 1", Constants::EF, {{"Invalid operands to binary operator", "0.0"}}},
-      {"x + y > 1 --> -x < 2", Constants::LEADSTO,
+      {"x + y > 1 --> -x < 2",
+       Constants::LEADSTO,
        {{"Invalid operands to binary operator", "0.0"}, {"Invalid operation for type", "1.0"}}},
-      {"E<> exists (t : int[0,4]) a[t]++ > 0", Constants::EF,
+      {"E<> exists (t : int[0,4]) a[t]++ > 0",
+       Constants::EF,
        {{"Expression must be side effect free", "0.1"}, sideEffect}},
       {"A[] forall (t : int[0,2]) cx[t] <= 4", Constants::AG, {}},
       {"E<> a[5] > 0", Constants::EF, {{"Array index out of range", "0.0.1"}}},
   };
-  for (const QueryRow& row : rows) {
+  for (const QueryRow &row : rows) {
     std::vector<expression_t> parsed = queries(row.text);
     ASSERT_EQ(parsed.size(), 1u) << row.text;
-    const expression_t& q = parsed[0];
+    const expression_t &q = parsed[0];
     EXPECT_EQ(q.getKind(), row.kind) << row.text;
     expectErrors(q, row.errors, row.text);
   }
@@ -69,7 +71,7 @@ TEST_F(Queries, OperandsAreTypedAndTheQueryNodeIsNot) {
 TEST_F(Queries, DiagnosticsOfSeveralQueriesComeInTextOrder) {
   std::vector<expression_t> parsed = queries("E<> x\n\nE<> i++ > 0\nA[] x + y > 0");
   ASSERT_EQ(parsed.size(), 3u);
-  const std::vector<diagnostic_t>& got = errors.getErrors();
+  const std::vector<diagnostic_t> &got = errors.getErrors();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].message, "Property must be a constraint");
   EXPECT_EQ(got[0].position, parsed[0].getPosition());
@@ -79,7 +81,8 @@ TEST_F(Queries, DiagnosticsOfSeveralQueriesComeInTextOrder) {
   EXPECT_EQ(got[2].message, "Invalid operands to binary operator");
   EXPECT_EQ(got[2].position, parsed[2][0][0].getPosition());
   EXPECT_EQ(got[2].position.first_line, 4);
-  for (const diagnostic_t& d : got) EXPECT_EQ(d.path, "");
+  for (const diagnostic_t &d : got)
+    EXPECT_EQ(d.path, "");
 }
 
 TEST_F(Queries, ACheckerOverABrokenUpdateReportsBeforeAnyQuery) {

@@ -11,7 +11,7 @@ using RatesAndInvariants = HandmadeSystem;
 
 TEST_F(RatesAndInvariants, RateOfACostIsARateAndRateConditionsAreInvariantsWithRates) {
   expression_t r = rate("c");
-  expression_t left = binary(EQ, r, num(2));     // c' == 2
+  expression_t left = binary(EQ, r, num(2));          // c' == 2
   expression_t right = binary(EQ, num(2), rate("c")); // 2 == c'
   check(left);
   check(right);
@@ -34,7 +34,7 @@ TEST_F(RatesAndInvariants, RateComparedWithAClockMatchesNothing) {
 }
 
 TEST_F(RatesAndInvariants, RateOfAnythingButACostIsRefusedAtTheRate) {
-  for (const char* name : {"i", "x"}) {
+  for (const char *name : {"i", "x"}) {
     errors.clear();
     expression_t r = rate(name);
     check(binary(EQ, r, num(2)));
@@ -141,7 +141,7 @@ TEST_F(RatesAndInvariants, SplitOfRefusedInvariantsReadsNoMissingOperand) {
   expression_t unchecked = binary(EQ, id("ch"), num(1));
   check(lower);
   check(bare);
-  for (const expression_t& e : {lower, bare, unchecked}) {
+  for (const expression_t &e : {lower, bare, unchecked}) {
     InvariantParts parts;
     parts.splitInvariant(e);
     EXPECT_EQ(parts.invariant, e);

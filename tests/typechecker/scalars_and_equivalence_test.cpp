@@ -18,10 +18,11 @@ TEST_F(ScalarsAndEquivalence, ScalarIndexedArrays) {
 
   // An integer into a scalar-indexed array, a scalar of another set, and a
   // scalar into an integer-indexed array: "Incompatible type" at the index.
-  symbol_t other = system.getGlobals().frame.addSymbol(
-      "t", type_t::createScalarSet(num(0), num(2)));
-  std::vector<expression_t> indices = {num(1), expression_t::createIdentifier(nextPosition(), other)};
-  for (const expression_t& index : indices) {
+  symbol_t other =
+      system.getGlobals().frame.addSymbol("t", type_t::createScalarSet(num(0), num(2)));
+  std::vector<expression_t> indices = {num(1),
+                                       expression_t::createIdentifier(nextPosition(), other)};
+  for (const expression_t &index : indices) {
     errors.clear();
     expression_t e = binary(ARRAY, id("sa"), index);
     check(e);
@@ -54,8 +55,8 @@ TEST_F(ScalarsAndEquivalence, ScalarComparisons) {
     errors.clear();
     expression_t e = binary(kind, id("s"), num(1));
     check(e);
-    ASSERT_EQ(messages(),
-              std::vector<std::string>{"Scalars can only be compared to scalars of the same scalarset"});
+    ASSERT_EQ(messages(), std::vector<std::string>{
+                              "Scalars can only be compared to scalars of the same scalarset"});
     EXPECT_EQ(errors.getErrors()[0].position, e.getPosition());
   }
 }
@@ -76,8 +77,8 @@ TEST_F(ScalarsAndEquivalence, EquivalenceOfTypes) {
   type_t array3 = type_t::createArray(arraySize(3), type_t::INT);
   type_t array3b = type_t::createArray(arraySize(3), type_t::BOOL);
   type_t array4 = type_t::createArray(arraySize(4), type_t::INT);
-  type_t arrayN = type_t::createArray(
-      type_t::createInteger(num(0), binary(MINUS, id("N"), num(1))), type_t::INT);
+  type_t arrayN = type_t::createArray(type_t::createInteger(num(0), binary(MINUS, id("N"), num(1))),
+                                      type_t::INT);
   type_t byScalar = type_t::createArray(scalars, type_t::INT);
   type_t byScalarAgain = type_t::createArray(scalars, type_t::BOOL);
   type_t byOtherScalar = type_t::createArray(type_t::createScalarSet(num(0), num(2)), type_t::INT);
@@ -108,7 +109,7 @@ TEST_F(ScalarsAndEquivalence, EquivalenceOfTypes) {
       {scalars, type_t::INT, false},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(areEquivalent(c.a, c.b), c.equivalent) << n;
     ++n;
   }
@@ -132,11 +133,11 @@ TEST_F(ScalarsAndEquivalence, AssignmentCompatibility) {
       {scalars, scalars, true},
       {scalars, type_t::INT, false},
       {type_t::CHANNEL, type_t::CHANNEL, false},
-      {type_t::createArray(arraySize(2), type_t::INT), type_t::createArray(arraySize(2), type_t::INT),
-       false},
+      {type_t::createArray(arraySize(2), type_t::INT),
+       type_t::createArray(arraySize(2), type_t::INT), false},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(areAssignmentCompatible(c.target, c.value), c.compatible) << n;
     ++n;
   }
@@ -159,7 +160,7 @@ TEST_F(ScalarsAndEquivalence, PredicatesOnTheClassChain) {
       {type_t(), false, false, false, false, false},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     expression_t e = num(0);
     e.setType(c.type);
     EXPECT_EQ(isValue(e), c.value) << n;

@@ -11,8 +11,7 @@ namespace {
 
 // Line 1 of every global declaration text; the function under test is on
 // line 2.
-const std::string kGlobals =
-    "clock x; int i; chan c; bool bb; int a[3]; struct { int f; } s;\n";
+const std::string kGlobals = "clock x; int i; chan c; bool bb; int a[3]; struct { int f; } s;\n";
 const std::string kDecl = "/nta/declaration|";
 
 using StatementChecks = XmlModel;
@@ -56,15 +55,17 @@ TEST_F(StatementChecks, BodiesOfGlobalFunctions) {
 }
 
 TEST_F(StatementChecks, BodiesOfTemplateFunctionsReportUnderTheirTemplate) {
-  load(document(kGlobals, templ("P", "", "", location(0, "A")) +
-                              templ("Q", "", "void g() { x < 1; }", location(0, "A")),
+  load(document(kGlobals,
+                templ("P", "", "", location(0, "A")) +
+                    templ("Q", "", "void g() { x < 1; }", location(0, "A")),
                 "", "system P, Q;"));
-  EXPECT_EQ(errorList(), std::vector<std::string>{
-                             "/nta/template[2]/declaration|1:12-1:17|Invalid expression in function"});
+  EXPECT_EQ(errorList(),
+            std::vector<std::string>{
+                "/nta/template[2]/declaration|1:12-1:17|Invalid expression in function"});
 }
 
 /// Whether `set` holds the global named `name`.
-bool holds(const std::set<symbol_t>& set, const symbol_t& symbol) {
+bool holds(const std::set<symbol_t> &set, const symbol_t &symbol) {
   return std::find(set.begin(), set.end(), symbol) != set.end();
 }
 
@@ -108,19 +109,20 @@ TEST_F(StatementChecks, WritesBehindElementsOfFieldsAndInlineIfsAreChanges) {
   EXPECT_TRUE(holds(globalFunction("branch").changes, global("g")));
   EXPECT_TRUE(holds(globalFunction("viaRef").changes, global("s")));
 
-  for (const char* call : {"element()", "branch()", "viaRef()"}) {
+  for (const char *call : {"element()", "branch()", "viaRef()"}) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
-    const std::string xml = document(
-        "int g; struct { int arr[2]; } s;\n"
-        "void element() { s.arr[1] = 1; }\n"
-        "void branch() { int loc; (true ? loc : g) = 1; }\n"
-        "void inc(int &p) { p++; }\n"
-        "void viaRef() { inc(s.arr[0]); }\n"
-        "bool guarded() { " + std::string(call) + "; return true; }",
-        templ("P", "", "", location(0, "A"),
-              transition(0, 0, {{"guard", "guarded()"}, {"assignment", call}})),
-        "", "system P;");
+    const std::string xml =
+        document("int g; struct { int arr[2]; } s;\n"
+                 "void element() { s.arr[1] = 1; }\n"
+                 "void branch() { int loc; (true ? loc : g) = 1; }\n"
+                 "void inc(int &p) { p++; }\n"
+                 "void viaRef() { inc(s.arr[0]); }\n"
+                 "bool guarded() { " +
+                     std::string(call) + "; return true; }",
+                 templ("P", "", "", location(0, "A"),
+                       transition(0, 0, {{"guard", "guarded()"}, {"assignment", call}})),
+                 "", "system P;");
     loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
     EXPECT_EQ(describe(errs.getErrors()),
               std::vector<std::string>{"/nta/template[1]/transition[1]/label[@kind=\"guard\"]|"
@@ -133,12 +135,11 @@ TEST_F(StatementChecks, WritesBehindElementsOfFieldsAndInlineIfsAreChanges) {
 TEST_F(StatementChecks, InitialisersOfLocalsCountForChangesAndReads) {
   // Locals may be initialised with side effects and from variables; what
   // their initialisers write and read belongs to the function's sets.
-  const std::string declarations =
-      "int g; int h;\n"
-      "void w() { int k = g++; }\n"
-      "void nested() { if (true) { int k = (h = 2); } }\n"
-      "int rd() { int k = g; return k; }\n"
-      "bool guarded() { w(); return true; }";
+  const std::string declarations = "int g; int h;\n"
+                                   "void w() { int k = g++; }\n"
+                                   "void nested() { if (true) { int k = (h = 2); } }\n"
+                                   "int rd() { int k = g; return k; }\n"
+                                   "bool guarded() { w(); return true; }";
   ASSERT_EQ(loadDeclarations(declarations), 0);
   ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
   EXPECT_TRUE(holds(globalFunction("w").changes, global("g")));
@@ -147,29 +148,28 @@ TEST_F(StatementChecks, InitialisersOfLocalsCountForChangesAndReads) {
 
   TimedAutomataSystem sys;
   ErrorHandler errs;
-  const std::string xml = document(
-      declarations + "\nint n = rd();",
-      templ("P", "", "", location(0, "A"),
-            transition(0, 0, {{"guard", "guarded()"}, {"assignment", "nested()"}})),
-      "", "system P;");
+  const std::string xml =
+      document(declarations + "\nint n = rd();",
+               templ("P", "", "", location(0, "A"),
+                     transition(0, 0, {{"guard", "guarded()"}, {"assignment", "nested()"}})),
+               "", "system P;");
   loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
-  EXPECT_EQ(describe(errs.getErrors()),
-            (std::vector<std::string>{
-                "/nta/declaration|6:9-6:13|Constant expression expected",
-                "/nta/template[1]/transition[1]/label[@kind=\"guard\"]|1:1-1:10|"
-                "Guard must be side effect free"}));
+  EXPECT_EQ(
+      describe(errs.getErrors()),
+      (std::vector<std::string>{"/nta/declaration|6:9-6:13|Constant expression expected",
+                                "/nta/template[1]/transition[1]/label[@kind=\"guard\"]|1:1-1:10|"
+                                "Guard must be side effect free"}));
   EXPECT_TRUE(errs.getWarnings().empty());
 }
 
 TEST_F(StatementChecks, ChangeSetsDecideSideEffectsOfLaterLabels) {
-  const std::string declarations =
-      "int g; struct { int f; } s;\n"
-      "void w() { g = 1; }\n"
-      "void l() { int k; k = 1; }\n"
-      "void sf() { s.f = 1; }\n"
-      "bool sg() { s.f = 1; return true; }\n"
-      "void inc(int &p) { p++; }\n"
-      "void viaRef() { inc(s.f); }";
+  const std::string declarations = "int g; struct { int f; } s;\n"
+                                   "void w() { g = 1; }\n"
+                                   "void l() { int k; k = 1; }\n"
+                                   "void sf() { s.f = 1; }\n"
+                                   "bool sg() { s.f = 1; return true; }\n"
+                                   "void inc(int &p) { p++; }\n"
+                                   "void viaRef() { inc(s.f); }";
   const std::string A = "/nta/template[1]/transition[1]/label[@kind=\"assignment\"]|";
   const struct {
     std::string guard, assignment;
@@ -179,19 +179,20 @@ TEST_F(StatementChecks, ChangeSetsDecideSideEffectsOfLaterLabels) {
       {"", "l()", {}, {A + "1:1-1:4|Expression does not have any effect"}},
       {"", "sf()", {}, {}},
       {"", "viaRef()", {}, {}},
-      {"sg()", "",
+      {"sg()",
+       "",
        {"/nta/template[1]/transition[1]/label[@kind=\"guard\"]|1:1-1:5|"
         "Guard must be side effect free"},
        {}},
   };
-  for (const auto& row : table) {
+  for (const auto &row : table) {
     TimedAutomataSystem sys;
     ErrorHandler errs;
-    const std::string xml = document(
-        declarations,
-        templ("P", "", "", location(0, "A"),
-              transition(0, 0, {{"guard", row.guard}, {"assignment", row.assignment}})),
-        "", "system P;");
+    const std::string xml =
+        document(declarations,
+                 templ("P", "", "", location(0, "A"),
+                       transition(0, 0, {{"guard", row.guard}, {"assignment", row.assignment}})),
+                 "", "system P;");
     loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true);
     EXPECT_EQ(describe(errs.getErrors()), row.errors) << row.guard << row.assignment;
     EXPECT_EQ(describe(errs.getWarnings()), row.warnings) << row.guard << row.assignment;
@@ -201,10 +202,9 @@ TEST_F(StatementChecks, ChangeSetsDecideSideEffectsOfLaterLabels) {
 TEST_F(StatementChecks, ProgressMeasuresAreChecked) {
   load(document("clock x; int i; chan c;", templ("P", "", "", location(0, "A")), "",
                 "system P;\nprogress { i > 0 : i; x; c : 1; }"));
-  EXPECT_EQ(errorList(),
-            (std::vector<std::string>{
-                "/nta/system|2:23-2:24|Progress measure must evaluate to a value",
-                "/nta/system|2:26-2:27|Progress measure must evaluate to a boolean"}));
+  EXPECT_EQ(errorList(), (std::vector<std::string>{
+                             "/nta/system|2:23-2:24|Progress measure must evaluate to a value",
+                             "/nta/system|2:26-2:27|Progress measure must evaluate to a boolean"}));
   TimedAutomataSystem fine;
   ErrorHandler fineErrors;
   const std::string xml = document("int i;", templ("P", "", "", location(0, "A")), "",

@@ -22,7 +22,7 @@ namespace ZOLT {
 namespace testing {
 
 /// The global declarations every text test sees.
-constexpr const char* kDeclarations = R"(
+constexpr const char *kDeclarations = R"(
 clock x, y, z;
 int i, j;
 bool b;
@@ -61,7 +61,7 @@ void intRef(int &p) { }
 /// checked by one checker over the system.
 class CheckingQueryBuilder : public ExpressionBuilder {
 public:
-  CheckingQueryBuilder(TimedAutomataSystem& system, ErrorHandler* errors)
+  CheckingQueryBuilder(TimedAutomataSystem &system, ErrorHandler *errors)
       : ExpressionBuilder(system), checker(&system, errors) {}
 
   bool isPropertyContext() override { return true; }
@@ -70,8 +70,8 @@ public:
     expression_t query;
     if (kind == Constants::LEADSTO) {
       ASSERT_GE(fragments.size(), 2u);
-      query = expression_t::createBinary(position, kind, fragments[1], fragments[0],
-                                         type_t::UNKNOWN);
+      query =
+          expression_t::createBinary(position, kind, fragments[1], fragments[0], type_t::UNKNOWN);
       fragments.pop(2);
     } else {
       ASSERT_GE(fragments.size(), 1u);
@@ -88,37 +88,53 @@ public:
 
 /// The name of a predefined type, or "~" and the name of its base for any
 /// other type; "null" for the empty type.
-inline std::string typeName(const type_t& t) {
+inline std::string typeName(const type_t &t) {
   static const struct {
-    const type_t* type;
-    const char* name;
+    const type_t *type;
+    const char *name;
   } names[] = {
-      {&type_t::UNKNOWN, "UNKNOWN"}, {&type_t::VOID, "VOID"},       {&type_t::CLOCK, "CLOCK"},
-      {&type_t::INT, "INT"},         {&type_t::BOOL, "BOOL"},       {&type_t::CHANNEL, "CHANNEL"},
-      {&type_t::ARRAY, "ARRAY"},     {&type_t::RECORD, "RECORD"},   {&type_t::FUNCTION, "FUNCTION"},
-      {&type_t::INVARIANT, "INVARIANT"}, {&type_t::INVARIANT_WR, "INVARIANT_WR"},
-      {&type_t::GUARD, "GUARD"},     {&type_t::DIFF, "DIFF"},       {&type_t::CONSTRAINT, "CONSTRAINT"},
-      {&type_t::COST, "COST"},       {&type_t::RATE, "RATE"},       {&type_t::SCALAR, "SCALAR"},
+      {&type_t::UNKNOWN, "UNKNOWN"},
+      {&type_t::VOID, "VOID"},
+      {&type_t::CLOCK, "CLOCK"},
+      {&type_t::INT, "INT"},
+      {&type_t::BOOL, "BOOL"},
+      {&type_t::CHANNEL, "CHANNEL"},
+      {&type_t::ARRAY, "ARRAY"},
+      {&type_t::RECORD, "RECORD"},
+      {&type_t::FUNCTION, "FUNCTION"},
+      {&type_t::INVARIANT, "INVARIANT"},
+      {&type_t::INVARIANT_WR, "INVARIANT_WR"},
+      {&type_t::GUARD, "GUARD"},
+      {&type_t::DIFF, "DIFF"},
+      {&type_t::CONSTRAINT, "CONSTRAINT"},
+      {&type_t::COST, "COST"},
+      {&type_t::RATE, "RATE"},
+      {&type_t::SCALAR, "SCALAR"},
   };
-  if (t.empty()) return "null";
-  for (const auto& n : names) {
-    if (t == *n.type) return n.name;
+  if (t.empty())
+    return "null";
+  for (const auto &n : names) {
+    if (t == *n.type)
+      return n.name;
   }
-  for (const auto& n : names) {
-    if (t.getBase() == *n.type) return std::string("~") + n.name;
+  for (const auto &n : names) {
+    if (t.getBase() == *n.type)
+      return std::string("~") + n.name;
   }
   return "~other";
 }
 
 /// The node reached from `e` by a dotted list of operand indices ("" is `e`
 /// itself, "1.0" is operand 0 of operand 1).
-inline expression_t nodeAt(expression_t e, const std::string& path) {
+inline expression_t nodeAt(expression_t e, const std::string &path) {
   std::istringstream in(path);
   std::string step;
   while (std::getline(in, step, '.')) {
-    if (step.empty()) continue;
+    if (step.empty())
+      continue;
     const uint32_t k = uint32_t(std::stoul(step));
-    if (e.empty() || k >= e.getSize()) return expression_t();
+    if (e.empty() || k >= e.getSize())
+      return expression_t();
     e = e[k];
   }
   return e;
@@ -140,26 +156,26 @@ protected:
       builder.setErrorHandler(&declarationErrors);
       parseModelText(kDeclarations, &builder, &declarationErrors, true, part::DECLARATIONS);
     }
-    for (const diagnostic_t& d : declarationErrors.getErrors()) {
+    for (const diagnostic_t &d : declarationErrors.getErrors()) {
       ADD_FAILURE() << "declarations: " << d.message << " at line " << d.position.first_line;
     }
   }
 
   /// Parses and checks a lone expression with a fresh handler.
-  expression_t expr(const std::string& text) {
+  expression_t expr(const std::string &text) {
     errors.clear();
     return parseCheckedExpression(text.c_str(), &errors, &system, true);
   }
 
   /// Parses a query list and checks every query with one checker.
-  std::vector<expression_t> queries(const std::string& text) {
+  std::vector<expression_t> queries(const std::string &text) {
     errors.clear();
     CheckingQueryBuilder builder(system, &errors);
     parsePropertyText(text.c_str(), &builder, &errors);
     return builder.queries;
   }
 
-  symbol_t symbol(const std::string& name) {
+  symbol_t symbol(const std::string &name) {
     symbol_t s;
     EXPECT_TRUE(system.getGlobals().frame.resolve(name, s)) << name;
     return s;
@@ -167,11 +183,12 @@ protected:
 
   /// Compares the errors (messages, positions, empty paths) with `expected`
   /// whose positions are those of the named nodes of `e`.
-  void expectErrors(const expression_t& e, const std::vector<Expected>& expected,
-                    const std::string& context) {
-    const std::vector<diagnostic_t>& got = errors.getErrors();
+  void expectErrors(const expression_t &e, const std::vector<Expected> &expected,
+                    const std::string &context) {
+    const std::vector<diagnostic_t> &got = errors.getErrors();
     std::ostringstream list;
-    for (const diagnostic_t& d : got) list << "[" << d.message << "] ";
+    for (const diagnostic_t &d : got)
+      list << "[" << d.message << "] ";
     ASSERT_EQ(got.size(), expected.size()) << context << ": " << list.str();
     for (size_t n = 0; n < got.size(); ++n) {
       EXPECT_EQ(got[n].message, expected[n].message) << context;
@@ -189,8 +206,8 @@ protected:
 /// One row of an expression table: a lone expression, the type of the whole
 /// expression after checking (see typeName) and the errors it must report.
 struct Row {
-  const char* text;
-  const char* type;
+  const char *text;
+  const char *type;
   std::vector<Expected> errors;
 };
 
@@ -200,8 +217,8 @@ protected:
   /// Parses and checks each row's text on its own: it must parse, come out
   /// with the row's type and report exactly the row's errors (see
   /// expectErrors).
-  void run(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
+  void run(const std::vector<Row> &rows) {
+    for (const Row &row : rows) {
       expression_t e = expr(row.text);
       ASSERT_FALSE(e.empty()) << row.text;
       EXPECT_EQ(typeName(e.getType()), row.type) << row.text;

@@ -27,16 +27,21 @@ TEST_F(TypeChecks, RangesAndArraySizes) {
       {type_t::createInteger(num(2), num(2)), {}, expression_t()},
       {type_t::createInteger(num(3), two), {"Invalid integer range"}, two},
       {type_t::createInteger(num(0), clockBound), {"Integer expression expected"}, clockBound},
-      {type_t::createInteger(num(0), variableBound), {"Constant expression expected"},
+      {type_t::createInteger(num(0), variableBound),
+       {"Constant expression expected"},
        variableBound},
       {type_t::createInteger(num(0), binary(PLUS, id("x"), id("y"))),
-       {"Invalid operands to binary operator"}, expression_t()},
+       {"Invalid operands to binary operator"},
+       expression_t()},
       {type_t::createArray(type_t::createInteger(num(0), zeroSize), type_t::INT),
-       {"Invalid integer range", "Invalid array size"}, zeroSize},
+       {"Invalid integer range", "Invalid array size"},
+       zeroSize},
       {type_t::createArray(type_t::createInteger(num(0), sizeOfN), type_t::INT),
-       {"Invalid integer range", "Invalid array size"}, sizeOfN},
+       {"Invalid integer range", "Invalid array size"},
+       sizeOfN},
       {type_t::createArray(arraySize(2), type_t::createInteger(five, num(1))),
-       {"Invalid integer range"}, expression_t()},
+       {"Invalid integer range"},
+       expression_t()},
       {type_t::createScalarSet(num(0), num(-1)), {"Invalid integer range"}, expression_t()},
   };
   for (size_t n = 0; n < cases.size(); ++n) {
@@ -44,7 +49,7 @@ TEST_F(TypeChecks, RangesAndArraySizes) {
     checker.checkType(cases[n].type, false);
     EXPECT_EQ(messages(), cases[n].messages) << n;
     if (!cases[n].at.empty()) {
-      for (const diagnostic_t& d : errors.getErrors()) {
+      for (const diagnostic_t &d : errors.getErrors()) {
         EXPECT_EQ(d.position, cases[n].at.getPosition()) << n;
       }
     }
@@ -73,7 +78,8 @@ TEST_F(TypeChecks, BoundsOverTemplateParametersAreRefusedOnlyInRecords) {
   errors.clear();
   expression_t upper = binary(MINUS, expression_t::createIdentifier(nextPosition(), n), num(1));
   frame_t arrayFields = frame_t::createFrame();
-  arrayFields.addSymbol("f", type_t::createArray(type_t::createInteger(num(0), upper), type_t::INT));
+  arrayFields.addSymbol("f",
+                        type_t::createArray(type_t::createInteger(num(0), upper), type_t::INT));
   checker.checkType(type_t::createRecord(arrayFields), false);
   ASSERT_EQ(messages(), (std::vector<std::string>{"Parameterised types not allowed in records"}));
   EXPECT_EQ(errors.getErrors()[0].position, upper.getPosition());
@@ -91,9 +97,9 @@ TEST_F(TypeChecks, ConstantIntegerExpressions) {
   EXPECT_FALSE(checker.checkConstantIntegerExpression(id("b")));
   EXPECT_FALSE(checker.checkConstantIntegerExpression(binary(MULT, id("j"), num(2))));
   EXPECT_FALSE(checker.checkConstantIntegerExpression(binary(PLUS, id("x"), id("y"))));
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Integer expression expected",
-                                                  "Constant expression expected",
-                                                  "Invalid operands to binary operator"}));
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"Integer expression expected", "Constant expression expected",
+                                      "Invalid operands to binary operator"}));
 }
 
 } // namespace

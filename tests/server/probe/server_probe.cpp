@@ -20,24 +20,23 @@
 
 namespace {
 
-void failBug(std::istream&, std::ostream& out) {
+void failBug(std::istream &, std::ostream &out) {
   out << "ok\npartial answer\n";
   throw Bug("Invalid property type");
 }
 
-void failInput(std::istream&, std::ostream& out) {
+void failInput(std::istream &, std::ostream &out) {
   out << "ok\n";
   throw InputError("syntax error in query. 1.0");
 }
 
-void failMemory(std::istream&, std::ostream&) { throw std::bad_alloc(); }
+void failMemory(std::istream &, std::ostream &) { throw std::bad_alloc(); }
 
-const CommandEntry probes[] = {{"fail-bug", 100, failBug},
-                               {"fail-input", 101, failInput},
-                               {"fail-memory", 102, failMemory}};
+const CommandEntry probes[] = {
+    {"fail-bug", 100, failBug}, {"fail-input", 101, failInput}, {"fail-memory", 102, failMemory}};
 
-const CommandEntry* probeLookup(const char* word, std::size_t length) {
-  const CommandEntry* probe = findByName(probes, &CommandEntry::word, word, length);
+const CommandEntry *probeLookup(const char *word, std::size_t length) {
+  const CommandEntry *probe = findByName(probes, &CommandEntry::word, word, length);
   return probe ? probe : lookupCommand(word, length);
 }
 
