@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <new>
 #include <ostream>
 
 namespace base {
@@ -44,7 +45,10 @@ void DataAllocator::pushFree(uint32_t *block, uint32_t words) {
 uint32_t *DataAllocator::allocate(uint32_t words) {
   if (words == 0)
     return nullptr;
-  assert(words <= POOL_WORDS && "block larger than a pool");
+  // Block sizes follow from the model (state vector, zone dimension), so the
+  // limit is checked in every build, not only by an assert.
+  if (words > POOL_WORDS)
+    throw std::bad_alloc();
   if (words < freeHeads.size() && !freeHeads[words].empty()) {
     uint32_t *block = freeHeads[words].back();
     freeHeads[words].pop_back();

@@ -42,8 +42,8 @@ public:
   /// block of exactly that size, else cuts from the newest pool; when the
   /// block does not fit there, the pool's rest becomes a free block of its
   /// size and a new pool is started.
-  /// Expects: words <= POOL_WORDS. Throws std::bad_alloc when a new pool
-  /// cannot be allocated; the allocator is then unchanged.
+  /// Throws std::bad_alloc, leaving the allocator unchanged, when words >
+  /// POOL_WORDS (in every build) or when a new pool cannot be allocated.
   uint32_t *allocate(uint32_t words);
 
   /// Gives back a block of `words` words; nothing for 0 words.

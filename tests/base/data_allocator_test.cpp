@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -142,6 +144,23 @@ TEST(DataAllocator, ABlockThatExactlyFillsThePoolStaysInIt) {
   *last = 3;
   a.deallocate(last, 1);
   EXPECT_EQ(1u, a.getWordsLeft());
+}
+
+// A request larger than a pool is refused in every build and leaves the
+// allocator as it was: the next block still comes from the cut point.
+TEST(DataAllocator, RequestsLargerThanAPoolAreRefused) {
+  for (uint32_t words : {POOL + 1, POOL + 1000, UINT32_MAX}) {
+    DataAllocator a;
+    uint32_t *first = a.allocate(7);
+    EXPECT_THROW(a.allocate(words), std::bad_alloc) << words;
+    EXPECT_EQ(1u, a.getPoolCount());
+    EXPECT_EQ(POOL - 7, a.getWordsLeft());
+    EXPECT_EQ(145u, a.getTableSize());
+    EXPECT_EQ(first + 7, a.allocate(1));
+  }
+  DataAllocator a;
+  EXPECT_THROW(base::dataAllocatorAllocate(POOL + 1, &a), std::bad_alloc);
+  EXPECT_EQ(POOL, a.getWordsLeft());
 }
 
 TEST(DataAllocator, ResetKeepsOneEmptyPool) {
