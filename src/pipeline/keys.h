@@ -10,7 +10,9 @@
 //     if (key == pipeline::keys::STOP) ...
 // A key given as an equal text at another address is unknown and ignored.
 // Each comment names what the untyped value points to; the value is only
-// lent for the duration of the call.
+// lent for the duration of the call. The three cost keys are the exception:
+// their value is the cost function's own address, converted to void*, not a
+// pointer to it.
 
 namespace pipeline {
 namespace keys {
@@ -22,9 +24,9 @@ extern const char PASSEDSIZE[];        ///< int*: bits of a bit-state table
 extern const char REDUCE[];            ///< bool*: compact storage
 extern const char SORT[];              ///< no value; nobody reads it
 extern const char REMAINING[];         ///< no value; nobody reads it
-extern const char PRUNING[];           ///< the model checker's pruning setting
-extern const char SUPCOST[];           ///< the model checker's upper cost bound
-extern const char INFCOST[];           ///< the model checker's lower cost bound
+extern const char PRUNING[];           ///< int (*)(GlobalState*) itself, or null: pruning cost
+extern const char SUPCOST[];           ///< int (*)(GlobalState*) itself, or null: kept, unused
+extern const char INFCOST[];           ///< int (*)(GlobalState*) itself, or null: kept, unused
 extern const char JOB[];               ///< AbstractJob*: the job being checked
 extern const char MINCOST[];           ///< the best cost found by the minimum-cost sink
 extern const char EXPRESSION[];        ///< TCTLExpression*: the property checked
@@ -37,7 +39,7 @@ extern const char PWLIST[];            ///< the passed/waiting list of a reachab
 extern const char PWLISTFACTORY[];     ///< function that creates the passed/waiting list
 extern const char PASSEDLIST[];        ///< the passed list of the liveness search
 extern const char PASSEDLISTFACTORY[]; ///< function that creates the passed list
-extern const char SYSTEM[];            ///< ZarvikSystem* (a keeper takes a reference)
+extern const char SYSTEM[];            ///< System*: the compiled system (a keeper takes a reference)
 
 } // namespace keys
 
