@@ -39,7 +39,7 @@ extern const char PWLIST[];            ///< the passed/waiting list of a reachab
 extern const char PWLISTFACTORY[];     ///< function that creates the passed/waiting list
 extern const char PASSEDLIST[];        ///< the passed list of the liveness search
 extern const char PASSEDLISTFACTORY[]; ///< function that creates the passed list
-extern const char SYSTEM[];            ///< System*: the compiled system (a keeper takes a reference)
+extern const char SYSTEM[];            ///< System*: the compiled system (keepers count it)
 
 } // namespace keys
 
