@@ -19,6 +19,12 @@ DataAllocator::DataAllocator()
     : freeHeads(INITIAL_TABLE_SIZE), pools(new Pool), bump(pools->storage),
       poolEnd(pools->storage + POOL_WORDS) {
   pools->next = nullptr;
+  try {
+    poolTable.push_back(pools);
+  } catch (...) {
+    delete pools;
+    throw;
+  }
 }
 
 DataAllocator::~DataAllocator() {
@@ -63,14 +69,15 @@ uint32_t *DataAllocator::allocate(uint32_t words) {
   Pool *pool = new Pool;
   pool->next = pools;
   uint32_t rest = static_cast<uint32_t>(poolEnd - bump);
-  if (rest >= 1) {
-    try {
+  try {
+    poolTable.reserve(poolTable.size() + 1);
+    if (rest >= 1)
       pushFree(bump, rest);
-    } catch (...) {
-      delete pool;
-      throw;
-    }
+  } catch (...) {
+    delete pool;
+    throw;
   }
+  poolTable.push_back(pool); // capacity reserved above: cannot throw
   pools = pool;
   bump = pool->storage + words;
   poolEnd = pool->storage + POOL_WORDS;
@@ -100,6 +107,34 @@ void DataAllocator::reset() {
   poolEnd = pools->storage + POOL_WORDS;
   for (auto &list : freeHeads)
     list.clear();
+  poolTable.assign(1, pools); // shrinks: cannot throw
+}
+
+uint32_t DataAllocator::allocateIndex(uint32_t words) {
+  uint32_t *block = allocate(words);
+  if (!block)
+    return 0;
+  try {
+    return indexOf(block);
+  } catch (...) {
+    deallocate(block, words);
+    throw;
+  }
+}
+
+uint32_t DataAllocator::indexOf(const uint32_t *word) const {
+  std::less_equal<const uint32_t *> le;
+  std::less<const uint32_t *> lt;
+  for (size_t n = poolTable.size(); n-- > 0;) {
+    const uint32_t *start = poolTable[n]->storage;
+    if (le(start, word) && lt(word, start + POOL_WORDS)) {
+      if (n >= MAX_INDEXED_POOLS)
+        throw std::bad_alloc();
+      return static_cast<uint32_t>(((n + 1) << INDEX_OFFSET_BITS) | size_t(word - start));
+    }
+  }
+  assert(false && "word outside every pool");
+  throw std::bad_alloc();
 }
 
 bool DataAllocator::check(const uint32_t *block, uint32_t words) const {

@@ -1,6 +1,7 @@
 #ifndef ZARVIK_BASE_DATA_ALLOCATOR_H
 #define ZARVIK_BASE_DATA_ALLOCATOR_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -67,6 +68,37 @@ public:
   uint32_t getTableSize() const { return static_cast<uint32_t>(freeHeads.size()); }
   /// Number of pools held.
   uint32_t getPoolCount() const;
+
+  // Block indices. A block can also be named by a 32-bit index instead of
+  // its address, so that stores on a 64-bit host keep their links and
+  // handles one word wide. The index of a word is ((pool number + 1) << 22)
+  // | its offset in the pool, pools numbered from 0 in the order they were
+  // made (reset keeps one pool, which becomes number 0 again). No word has
+  // index 0, so 0 can stand for "no block".
+
+  /// Bits of the pool offset in an index.
+  static constexpr uint32_t INDEX_OFFSET_BITS = 22;
+  /// Pools that indices can name.
+  static constexpr uint32_t MAX_INDEXED_POOLS = (1u << (32 - INDEX_OFFSET_BITS)) - 1;
+
+  /// allocate(words), named by its index; 0 for 0 words.
+  /// Throws std::bad_alloc, as allocate does, and also when the block lies in
+  /// a pool beyond MAX_INDEXED_POOLS (the block is given back first).
+  uint32_t allocateIndex(uint32_t words);
+  /// deallocate of the block that `index` names; nothing for 0 words.
+  void deallocateIndex(uint32_t index, uint32_t words) { deallocate(address(index), words); }
+  /// The address of the word that `index` names, in constant time.
+  /// Expects: `index` came from allocateIndex or indexOf since the last reset.
+  uint32_t *address(uint32_t index) const {
+    assert(index >> INDEX_OFFSET_BITS != 0 && (index >> INDEX_OFFSET_BITS) <= poolTable.size());
+    return poolTable[(index >> INDEX_OFFSET_BITS) - 1]->storage +
+           (index & ((1u << INDEX_OFFSET_BITS) - 1));
+  }
+  /// The index of a word inside one of the pools: the newest pool is tried
+  /// first, then the others, newest to oldest.
+  /// Expects: `word` lies inside a pool. Throws std::bad_alloc when that pool
+  /// is beyond MAX_INDEXED_POOLS.
+  uint32_t indexOf(const uint32_t *word) const;
   /// Words left between the cut point and the end of the newest pool.
   uint32_t getWordsLeft() const { return static_cast<uint32_t>(poolEnd - bump); }
 
@@ -79,6 +111,7 @@ private:
   void pushFree(uint32_t *block, uint32_t words);
 
   std::vector<std::vector<uint32_t *>> freeHeads; // free blocks by exact size
+  std::vector<Pool *> poolTable;                  // every pool, oldest first
   Pool *pools;                                    // newest first
   uint32_t *bump;                                 // next free word of the newest pool
   uint32_t *poolEnd;                              // end of the newest pool
