@@ -2,15 +2,31 @@
 #
 # zarvik_library(NAME [DEPS lib...] [SOURCES extra...])
 #   Static library zarvik_NAME from every .cpp in the calling folder (plus
-#   SOURCES). Headers are included as "NAME/file.h" from src/.
+#   SOURCES). Headers are included as "NAME/file.h" from src/. A zarvik_* dep
+#   must be a subsystem of an earlier layer.
 # zarvik_tests(NAME [DEPS lib...])
 #   One GoogleTest executable NAME_tests from every .cpp in the calling
-#   folder, registered with CTest as NAME.
-# Links `target` with each of `deps` that exists. Subsystems that have no
-# sources yet have no target, so they are left out.
+#   folder, registered with CTest as NAME with a TIMEOUT of
+#   ZARVIK_TEST_TIMEOUT seconds.
+#
+# Both expect ZARVIK_SUBSYSTEMS, the subsystems in layer order.
+
+set(ZARVIK_TEST_TIMEOUT 600 CACHE STRING
+    "Seconds a test may run before CTest stops it and counts it failed")
+
+# Links `target` with each of `deps`. A zarvik_* name must be a subsystem; one
+# that has no sources yet has no target and is left out quietly, anything
+# else is a typing error and stops the configuration.
 function(zarvik_link_existing target scope)
   foreach(dep IN LISTS ARGN)
-    if(TARGET ${dep} OR NOT dep MATCHES "^zarvik_")
+    if(dep MATCHES "^zarvik_(.*)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST ZARVIK_SUBSYSTEMS)
+        message(FATAL_ERROR "${target}: ${dep} names no subsystem (${ZARVIK_SUBSYSTEMS})")
+      endif()
+      if(TARGET ${dep})
+        target_link_libraries(${target} ${scope} ${dep})
+      endif()
+    else()
       target_link_libraries(${target} ${scope} ${dep})
     endif()
   endforeach()
@@ -18,6 +34,21 @@ endfunction()
 
 function(zarvik_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  # A library may only use the layers below its own.
+  list(FIND ZARVIK_SUBSYSTEMS ${name} own)
+  if(own LESS 0)
+    message(FATAL_ERROR "zarvik_library(${name}): not a subsystem (${ZARVIK_SUBSYSTEMS})")
+  endif()
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^zarvik_(.*)$")
+      list(FIND ZARVIK_SUBSYSTEMS ${CMAKE_MATCH_1} layer)
+      if(layer LESS 0)
+        message(FATAL_ERROR "zarvik_${name}: ${dep} names no subsystem (${ZARVIK_SUBSYSTEMS})")
+      elseif(layer GREATER_EQUAL own)
+        message(FATAL_ERROR "zarvik_${name} must not depend on ${dep}: same or later layer")
+      endif()
+    endif()
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND srcs ${ARG_SOURCES})
   if(NOT srcs)
@@ -30,6 +61,11 @@ endfunction()
 
 function(zarvik_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^zarvik_(.*)$" AND NOT CMAKE_MATCH_1 IN_LIST ZARVIK_SUBSYSTEMS)
+      message(FATAL_ERROR "${name}_tests: ${dep} names no subsystem (${ZARVIK_SUBSYSTEMS})")
+    endif()
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs OR NOT TARGET zarvik_${name})
     return()
@@ -39,4 +75,5 @@ function(zarvik_tests name)
   zarvik_link_existing(${name}_tests PRIVATE ${ARG_DEPS})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name}_tests)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ZARVIK_TEST_TIMEOUT})
 endfunction()
