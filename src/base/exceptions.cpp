@@ -1,15 +1,15 @@
 #include "base/exceptions.h"
 
+#include "base/format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #define ZARVIK_FORMATTED_EXCEPTION_CTOR(Name)                                                      \
   Name::Name(const char *format, ...) {                                                            \
-    message[0] = '\0'; /* kept if formatting fails */                                              \
     va_list args;                                                                                  \
     va_start(args, format);                                                                        \
-    vsnprintf(message, sizeof message, format, args);                                              \
+    base::formatBounded(message, format, args);                                                    \
     va_end(args);                                                                                  \
   }
 

@@ -7,10 +7,11 @@
 // carries a 256-byte message; `what` returns it. The command loop answers
 // them by class.
 //
-// All but InputError format their message printf-style, exactly as
-// vsnprintf with a limit of 256: the result is cut to at most 255 characters
-// and always NUL-terminated. Text that comes from outside the process must
-// only ever be an argument of "%s", never the format itself.
+// All but InputError format their message printf-style with
+// base::formatBounded (base/format.h) into 256 bytes: the result is cut to
+// at most 255 characters, always NUL-terminated, and empty when formatting
+// fails. Text that comes from outside the process must only ever be an
+// argument of "%s", never the format itself.
 //
 // No constructor throws.
 

@@ -1,7 +1,8 @@
 #include "frontend/errorhandler.h"
 
+#include "base/format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <ostream>
 
 namespace ZOLT {
@@ -9,7 +10,7 @@ namespace ZOLT {
 TypeException::TypeException(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
+  base::formatBounded(message, format, args);
   va_end(args);
 }
 
@@ -61,7 +62,7 @@ void ErrorHandler::handleError(const char *format, ...) {
   char buffer[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
+  base::formatBounded(buffer, format, args);
   va_end(args);
   record(errors, buffer);
 }
@@ -70,7 +71,7 @@ void ErrorHandler::handleWarning(const char *format, ...) {
   char buffer[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
+  base::formatBounded(buffer, format, args);
   va_end(args);
   record(warnings, buffer);
 }

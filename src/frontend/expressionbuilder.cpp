@@ -1,12 +1,12 @@
 #include "frontend/expressionbuilder.h"
 
+#include "base/format.h"
 #include "frontend/constants.h"
 #include "frontend/system.h"
 
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 namespace ZOLT {
 
@@ -107,7 +107,7 @@ void ExpressionBuilder::report(const char *format, ...) {
   char message[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  base::formatBounded(message, format, args);
   va_end(args);
   if (errorHandler == nullptr)
     throw TypeException("%s", message);

@@ -236,6 +236,33 @@ range_t Interpreter::evaluateRange(const std::pair<expression_t, expression_t> &
   return range_t(lower, upper);
 }
 
+std::optional<std::vector<int32_t>> Interpreter::tryEvaluate(const expression_t &e) const {
+  std::vector<int32_t> values;
+  try {
+    evaluate(e, values);
+  } catch (const InterpreterException &) {
+    return std::nullopt;
+  }
+  return values;
+}
+
+std::optional<int32_t> Interpreter::tryEvaluateInt(const expression_t &e) const {
+  try {
+    return evaluateInt(e);
+  } catch (const InterpreterException &) {
+    return std::nullopt;
+  }
+}
+
+std::optional<range_t>
+Interpreter::tryEvaluateRange(const std::pair<expression_t, expression_t> &bounds) const {
+  try {
+    return evaluateRange(bounds);
+  } catch (const InterpreterException &) {
+    return std::nullopt;
+  }
+}
+
 int32_t Interpreter::sizeOfType(const type_t &t) const {
   if (t.empty())
     throw InterpreterException();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,14 @@ public:
   /// The range (lower, upper) of two bound expressions, the upper evaluated
   /// first; not checked for emptiness.
   range_t evaluateRange(const std::pair<expression_t, expression_t> &bounds) const;
+
+  /// evaluate, evaluateInt and evaluateRange for a caller that asks whether
+  /// an expression is constant: no value where those raise
+  /// InterpreterException. Other exceptions (std::bad_alloc) pass through.
+  std::optional<std::vector<int32_t>> tryEvaluate(const expression_t &e) const;
+  std::optional<int32_t> tryEvaluateInt(const expression_t &e) const;
+  std::optional<range_t>
+  tryEvaluateRange(const std::pair<expression_t, expression_t> &bounds) const;
 
   /// How many integers a value of type `t` occupies: 1 for channels, clocks,
   /// integers, booleans and locations; elements times element size for

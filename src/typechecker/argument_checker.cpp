@@ -4,6 +4,7 @@
 
 #include "frontend/interpreter.h"
 
+#include <optional>
 #include <vector>
 
 namespace ZOLT {
@@ -40,38 +41,42 @@ namespace {
 const char *checkIntegerRange(const Interpreter &interpreter, const type_t &parameter,
                               const type_t &argumentType, const expression_t &argument,
                               bool reference, bool constant, bool leftValue) {
-  try {
-    const range_t pr = interpreter.evaluateRange(parameter.getRange());
-    if (leftValue) {
-      const range_t ar = interpreter.evaluateRange(argumentType.getRange());
-      if (reference && !constant && pr != ar) {
-        return "Range of argument does not match range of formal parameter";
-      }
-      // A constant reference reads the argument's own value, so every value
-      // of the argument must be one the parameter can hold.
-      if (reference && constant && (!pr.lowerNotAbove(ar) || ar.upper > pr.upper)) {
-        return "Range of argument is outside of the range of the formal parameter";
-      }
-      if (pr.intersect(ar).isEmpty()) {
-        return "Range of argument is outside of the range of the formal parameter";
-      }
-    } else {
-      std::vector<int32_t> values;
-      interpreter.evaluate(argument, values);
-      range_t ar;
-      for (int32_t v : values)
-        ar = ar.join(range_t(v));
-      // Every value the argument can take must lie in the parameter's range.
-      if (!pr.lowerNotAbove(ar) || ar.upper > pr.upper) {
-        return "Range of argument is outside of the range of the formal parameter";
-      }
+  // The argument's range: its declared bounds for a left value, else the
+  // span of the values it evaluates to.
+  std::optional<range_t> pr = interpreter.tryEvaluateRange(parameter.getRange());
+  std::optional<range_t> ar;
+  if (pr && leftValue) {
+    ar = interpreter.tryEvaluateRange(argumentType.getRange());
+  } else if (pr) {
+    if (const auto values = interpreter.tryEvaluate(argument)) {
+      ar = range_t();
+      for (int32_t v : *values)
+        ar = ar->join(range_t(v));
     }
-  } catch (const InterpreterException &) {
+  }
+  if (!pr || !ar) {
     // Not constant: a reference must at least be declared with the same
     // bounds; a value is accepted.
     if (reference && !sameRange(parameter, argumentType)) {
       return "Range of argument does not match range of formal parameter";
     }
+    return nullptr;
+  }
+  if (leftValue) {
+    if (reference && !constant && *pr != *ar) {
+      return "Range of argument does not match range of formal parameter";
+    }
+    // A constant reference reads the argument's own value, so every value
+    // of the argument must be one the parameter can hold.
+    if (reference && constant && (!pr->lowerNotAbove(*ar) || ar->upper > pr->upper)) {
+      return "Range of argument is outside of the range of the formal parameter";
+    }
+    if (pr->intersect(*ar).isEmpty()) {
+      return "Range of argument is outside of the range of the formal parameter";
+    }
+  } else if (!pr->lowerNotAbove(*ar) || ar->upper > pr->upper) {
+    // Every value the argument can take must lie in the parameter's range.
+    return "Range of argument is outside of the range of the formal parameter";
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "frontend/interpreter.h"
 
+#include <optional>
 #include <vector>
 
 namespace ZOLT {
@@ -177,15 +178,13 @@ private:
     if (hasBase(size, type_t::INT) && isValueType(index)) {
       // A constant index is checked against the bounds; anything that does
       // not evaluate is accepted as it is.
-      try {
-        const Interpreter &interpreter = checker.constants();
-        const int32_t value = interpreter.evaluateInt(e[1]);
+      const Interpreter &interpreter = checker.constants();
+      if (const auto value = interpreter.tryEvaluateInt(e[1])) {
         const auto bounds = size.getRange();
-        const int32_t lower = interpreter.evaluateInt(bounds.first);
-        const int32_t upper = interpreter.evaluateInt(bounds.second);
-        if (value < lower || value > upper)
+        const auto lower = interpreter.tryEvaluateInt(bounds.first);
+        const auto upper = lower ? interpreter.tryEvaluateInt(bounds.second) : std::nullopt;
+        if (upper && (*value < *lower || *value > *upper))
           return fail(e[1], "Array index out of range");
-      } catch (const InterpreterException &) {
       }
     } else if (isIntegralType(size) && isIntegralType(index)) {
       if (size != index)

@@ -5,6 +5,7 @@
 
 #include "frontend/interpreter.h"
 
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -59,18 +60,16 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
     if (!hasBase(size, type_t::INT)) {
       throw InitialiserException(initialiser, "Arrays of scalarsets cannot have initialisers");
     }
-    int64_t count = 0;
-    try {
-      const Interpreter &interpreter = constants();
-      const auto bounds = size.getRange();
-      const int32_t lower = interpreter.evaluateInt(bounds.first);
-      const int32_t upper = interpreter.evaluateInt(bounds.second);
-      // In 64 bits: the difference of two 32-bit bounds may not fit.
-      count = int64_t(upper) - int64_t(lower) + 1;
-    } catch (const InterpreterException &) {
+    const Interpreter &interpreter = constants();
+    const auto bounds = size.getRange();
+    const auto lower = interpreter.tryEvaluateInt(bounds.first);
+    const auto upper = lower ? interpreter.tryEvaluateInt(bounds.second) : std::nullopt;
+    if (!upper) {
       throw InitialiserException(initialiser,
                                  "Arrays with parameterized size cannot have an initialiser");
     }
+    // In 64 bits: the difference of two 32-bit bounds may not fit.
+    const int64_t count = int64_t(*upper) - int64_t(*lower) + 1;
     const uint32_t given = initialiser.getSize();
     if (int64_t(given) > count) {
       throw InitialiserException(initialiser, "Excess elements in array initialiser");
@@ -101,15 +100,11 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t initialiser
     const auto bounds = type.getRange();
     if (bounds.first.empty())
       return initialiser;
-    bool outside = false;
-    try {
-      const Interpreter &interpreter = constants();
-      const int32_t value = interpreter.evaluateInt(initialiser);
-      outside = !interpreter.evaluateRange(bounds).contains(value);
-    } catch (const InterpreterException &) {
-      // Not known here (a template parameter): accepted as it is.
-    }
-    if (outside)
+    // A value or bound not known here (a template parameter) is accepted.
+    const Interpreter &interpreter = constants();
+    const auto value = interpreter.tryEvaluateInt(initialiser);
+    const auto range = value ? interpreter.tryEvaluateRange(bounds) : std::nullopt;
+    if (range && !range->contains(*value))
       throw InitialiserException(initialiser, "Initialiser is out of range");
     return initialiser;
   }

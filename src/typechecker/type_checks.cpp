@@ -4,6 +4,7 @@
 
 #include "frontend/interpreter.h"
 
+#include <optional>
 #include <set>
 
 namespace ZOLT {
@@ -16,16 +17,15 @@ enum class Bounds { Ordered, Reversed, Unknown };
 // bound whose evaluation failed.
 Bounds evaluateBounds(const Interpreter &interpreter,
                       const std::pair<expression_t, expression_t> &range, expression_t &failedAt) {
-  int32_t lower = 0;
   failedAt = range.first;
-  try {
-    lower = interpreter.evaluateInt(range.first);
-    failedAt = range.second;
-    const int32_t upper = interpreter.evaluateInt(range.second);
-    return lower > upper ? Bounds::Reversed : Bounds::Ordered;
-  } catch (const InterpreterException &) {
+  const auto lower = interpreter.tryEvaluateInt(range.first);
+  if (!lower)
     return Bounds::Unknown;
-  }
+  failedAt = range.second;
+  const auto upper = interpreter.tryEvaluateInt(range.second);
+  if (!upper)
+    return Bounds::Unknown;
+  return *lower > *upper ? Bounds::Reversed : Bounds::Ordered;
 }
 
 } // namespace

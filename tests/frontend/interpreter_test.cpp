@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,25 @@ TEST_F(InterpreterTest, NamedConstantsThroughTheValuation) {
   EXPECT_THROW(interpreter.evaluateInt(id(unknown)), InterpreterException);
   EXPECT_THROW(interpreter.evaluateInt(expression_t::createIdentifier(P, symbol_t())),
                InterpreterException);
+}
+
+// The try forms give what the raising forms give, and nothing where those
+// raise: the type checker asks "is this constant?" through them.
+TEST_F(InterpreterTest, TryFormsAnswerWithoutRaising) {
+  symbol_t n = constant("N", type_t::INT, num(4));
+  symbol_t unknown = frame.addSymbol("U", type_t::INT);
+  Interpreter interpreter(valuation);
+  EXPECT_EQ(std::optional<int32_t>(8), interpreter.tryEvaluateInt(bin(MULT, id(n), num(2))));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluateInt(id(unknown)));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluateInt(list({})));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluateInt(bin(DIV, num(1), num(0))));
+  EXPECT_EQ(std::optional<std::vector<int32_t>>({1, 4}),
+            interpreter.tryEvaluate(list({num(1), id(n)})));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluate(list({num(1), id(unknown)})));
+  EXPECT_EQ(std::optional<range_t>(range_t(1, 3)),
+            interpreter.tryEvaluateRange({num(1), bin(MINUS, id(n), num(1))}));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluateRange({num(0), id(unknown)}));
+  EXPECT_EQ(std::nullopt, interpreter.tryEvaluateRange({id(unknown), num(0)}));
 }
 
 TEST_F(InterpreterTest, InterpreterKeepsItsOwnCopyOfTheValuation) {
