@@ -1,0 +1,317 @@
+#ifndef ZARVIK_COMPILER_COMPILER_H
+#define ZARVIK_COMPILER_COMPILER_H
+
+// The compiler from a parsed, type-checked system to the run-time network.
+//
+// One `Compiler` compiles one `ZOLT::TimedAutomataSystem`: it makes one
+// `VariableTable` of cells, one `Program` of byte code over those cells, the
+// entries of the process-wide clock, variable and channel tables, and the
+// `System` with its processes, locations and edges; afterwards it stays with
+// the loaded system and compiles that system's queries against the finished
+// layout. Names are resolved through a tree of `Symbol`s (symbol.h) that
+// mirrors the declarations and gives every declared name a position and a
+// size in the `VariableTable`.
+//
+// The work is split over several files:
+//   compiler.cpp              construction, `compile`, scopes, constants
+//   compiler_declarations.cpp declarations, initial values, compile-time runs
+//   compiler_layout.cpp       storage of function bodies, layouts
+//   compiler_expressions.cpp  expressions to byte code
+//   compiler_calls.cpp        assignments, inline if and calls
+//   compiler_rewrite.cpp      `decomposeConstraint`, `substituteSymbol`
+//   compiler_statements.cpp   statements and functions
+// and, in the section marked below, the network, the clock constraints and
+// the properties, in their own files.
+//
+// Every model reaching the compiler has been accepted by the type checker:
+// types are set on every expression, ranges and sizes are constant, names
+// resolve. Internal inconsistencies raise `Bug`; limits of the run-time
+// model raise `RuntimeError`; evaluation errors of compile-time runs
+// (`CannotEvaluateExpression`) end the compilation; all reach the caller.
+//
+// Single-threaded. The process-wide tables must be empty when `compile`
+// starts; the compiler adds to them and never clears them.
+
+#include "base/handle.h"
+#include "base/object.h"
+#include "compiler/symbol.h"
+#include "frontend/expression.h"
+#include "frontend/statement.h"
+#include "frontend/symbols.h"
+#include "frontend/system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace model {
+class System;
+class VariableTable;
+class Program;
+class Expression;
+class ProgramExpression;
+class Constant;
+class TCTLExpression;
+class Edge;
+} // namespace model
+
+namespace compiler {
+
+class ExpressionAnalyser;
+
+/// The three parts of a clock constraint x_i - x_j < bound (or <=): the
+/// positive clock term, the negative clock term and the integer bound, each
+/// possibly empty.
+struct ConstraintParts {
+  ZOLT::expression_t positive;
+  ZOLT::expression_t negative;
+  ZOLT::expression_t bound;
+};
+
+/// Adds `e` to `parts` with the given sign (true: as written, false:
+/// negated). An integer-typed expression goes into the bound (added with
+/// sign false, subtracted with sign true, new nodes typed INT); `+` and `-`
+/// decompose their operands; any other expression is a clock term and
+/// becomes the positive clock (sign true) or the negative clock (sign
+/// false), replacing what was there. A comparison lhs < rhs decomposes as
+/// lhs with sign true and rhs with sign false, giving positive - negative <
+/// bound. Walks chains of `+` and `-` without recursion on their length.
+void decomposeConstraint(ConstraintParts &parts, const ZOLT::expression_t &e, bool sign);
+
+/// A copy of `e` in which every identifier of `symbol` is a constant of
+/// `value` (type INT, at the identifier's position). Sub-expressions without
+/// the symbol are shared; the nodes above a replacement are clones. Walks
+/// the tree without recursion on its depth.
+ZOLT::expression_t substituteSymbol(const ZOLT::expression_t &e, const ZOLT::symbol_t &symbol,
+                                    int32_t value);
+
+class Compiler : public base::Object, public ZOLT::StatementVisitor {
+public:
+  /// Nesting of expressions and statements beyond which compiling stops
+  /// with a `RuntimeError` that names the limit. Chains of binary operators
+  /// and of statements in a block do not nest: they compile in a loop at any
+  /// length.
+  static constexpr int32_t kMaxNesting = 2000;
+
+  /// Nothing is compiled yet; every handle is empty. `parsedSystem` is
+  /// borrowed and must outlive the compiler.
+  explicit Compiler(ZOLT::TimedAutomataSystem *parsedSystem);
+  /// Releases the analyser, the program, the table and the system, in that
+  /// order; objects still referenced elsewhere live on.
+  ~Compiler() override;
+  Compiler(const Compiler &) = delete;
+  Compiler &operator=(const Compiler &) = delete;
+
+  // ---- Declarations and layout (compiler.cpp, compiler_declarations.cpp,
+  //      compiler_layout.cpp) ------------------------------------------------
+
+  /// Compiles the whole system; called once. Steps: `compileDeclarations`,
+  /// then the network (`compileNetwork`). Returns the `System`.
+  base::Handle<model::System> compile();
+
+  /// The declaration steps of `compile`: a new `VariableTable`, a new
+  /// `Program` over it, a new `ExpressionAnalyser`, the root `Symbol` as
+  /// scope, the global frame added to the root, and every child of the root
+  /// declared (after `prepareInitialiser`) in order. Clocks, channels,
+  /// variables, constants and global functions get their cells; processes
+  /// get none yet; a process array gets its index range.
+  void compileDeclarations();
+
+  ZOLT::TimedAutomataSystem *getSystem() const { return parsedSystem; }
+  /// Empty until `compile` makes them.
+  const base::Handle<model::System> &getNetwork() const { return network; }
+  const base::Handle<model::VariableTable> &getVariables() const { return variables; }
+  const base::Handle<model::Program> &getProgram() const { return program; }
+  const base::Handle<ExpressionAnalyser> &getAnalyser() const { return analyser; }
+  /// The root of the symbol tree (null before `compileDeclarations`).
+  Symbol *getRoot() const { return root.get(); }
+  Symbol *getScope() const { return scope; }
+  int32_t getLine() const { return line; }
+
+  /// Every instruction appended from now on carries `line`.
+  void setLine(int32_t line);
+  /// Names are resolved from `scope` on, by the compiler and its analyser.
+  void setScope(Symbol *scope);
+
+  /// Makes the cells and table entries of one declared name of the global
+  /// declarations or of a process: name = prefix + the symbol's name; the
+  /// symbol's offset becomes the current table size; then by its type
+  /// (clock, channel, int, scalar, bool, record, array, location, function;
+  /// a parameter bound by reference gets one constant cell holding the
+  /// argument's cell number); finally its size. Initial values come from
+  /// `nextInitialValue` (so `prepareInitialiser` runs first). Cell names are
+  /// never cut.
+  void declare(const std::string &prefix, Symbol *symbol);
+
+  /// `StaticVariable` cells for a function-local name, a function parameter
+  /// or a record result: a reference one cell of [0, 2147483647]; arrays
+  /// and records element by element; int and scalar with their range; bool
+  /// [0, 1]; any other type `Bug` "Cannot add variable".
+  void addVariable(const std::string &prefix, Symbol *symbol);
+
+  /// Sizes, ranges and relative offsets of a subtree without cells of its
+  /// own (what a reference points to, a function's result).
+  void computeLayout(Symbol *symbol);
+
+  /// Runs the symbol's initialiser (when it has one) into the pending
+  /// initial values, turning values passed to a reference into constant
+  /// cells; the cursor goes to the first value.
+  void prepareInitialiser(Symbol *symbol);
+  /// Runs `e` at compile time, as an address when `reference` is set and
+  /// as values otherwise, and inserts its result words at the front of
+  /// `list` (one per cell of a composite value). Returns whether an address
+  /// was asked for and given. The code is removed again.
+  bool evaluateInitialiser(const ZOLT::expression_t &e, std::vector<int32_t> &list, bool reference);
+  /// The next pending initial value, or once they are used up the default
+  /// of `type` (for int and scalar: the lower bound when 0 is outside the
+  /// range, else 0; 0 for every other type).
+  int32_t nextInitialValue(const ZOLT::type_t &type);
+  /// The compile-time value of a constant expression. The `Program` keeps
+  /// no trace of the run.
+  int32_t evaluateConstant(const ZOLT::expression_t &e);
+
+  /// One shared `Constant` per distinct value, from a process-wide table
+  /// that is never cleared.
+  static base::Handle<model::Constant> getConstant(int32_t value);
+
+  // ---- Expressions (compiler_expressions.cpp, compiler_calls.cpp) ---------
+
+  /// Appends the code of `e` to the program. Returns the `Symbol` of what
+  /// the code addresses when the result is an address (an absolute cell
+  /// number in the accumulator), null when it is a value. A name without a
+  /// `Symbol` raises `RuntimeError` naming it; nesting beyond `kMaxNesting`
+  /// raises `RuntimeError` naming the limit.
+  Symbol *compileExpression(const ZOLT::expression_t &e);
+  /// `compileExpression`, then an address is loaded as its values.
+  void compileValue(const ZOLT::expression_t &e);
+  /// `compileExpression`; `Bug` "Expression does not evaluate to a
+  /// reference" when the result is a value.
+  Symbol *compileReference(const ZOLT::expression_t &e);
+  /// The code of `e` followed by `halt`, as an expression (an address
+  /// result is not loaded: updates are run for their effect).
+  base::Handle<model::ProgramExpression> makeProgramExpression(const ZOLT::expression_t &e);
+  /// A run-time expression for `e`: a shared `Constant`, a cell's
+  /// `Variable` (through a reference too), a constant for a synchronisation
+  /// on a plain channel name (through a reference too), else byte code.
+  base::Handle<model::Expression> makeExpression(const ZOLT::expression_t &e);
+  /// Appends the test of x_i - x_j < bound (strict) or <= bound; an empty i
+  /// or j is the reference clock, an empty bound 0.
+  void emitClockConstraint(const ZOLT::expression_t &i, const ZOLT::expression_t &j, bool negate,
+                           const ZOLT::expression_t &bound, bool strict);
+
+  // ---- Statements and functions (compiler_statements.cpp) -----------------
+
+  /// Compiles the body of the function whose `Symbol` is `function` (its
+  /// offset just set, its "return value" laid out): the entry cell, the
+  /// body in the function's scope, and `push 0; return` at the end.
+  void compileFunction(Symbol *function);
+  /// Code that writes `e` into the local `local`, a list element by element.
+  void initialiseLocal(Symbol *local, const ZOLT::expression_t &e);
+  /// Code that copies the type's defaults into `local` from constant cells.
+  void initialiseLocalDefault(Symbol *local);
+  /// Appends the default values of `symbol`'s cells.
+  void collectDefaults(Symbol *symbol, std::vector<int32_t> &values);
+
+  int32_t visitEmptyStatement(ZOLT::EmptyStatement &stat) override;
+  int32_t visitExprStatement(ZOLT::ExprStatement &stat) override;
+  int32_t visitForStatement(ZOLT::ForStatement &stat) override;
+  int32_t visitIterationStatement(ZOLT::IterationStatement &stat) override;
+  int32_t visitWhileStatement(ZOLT::WhileStatement &stat) override;
+  int32_t visitDoWhileStatement(ZOLT::DoWhileStatement &stat) override;
+  int32_t visitBlockStatement(ZOLT::BlockStatement &stat) override;
+  int32_t visitSwitchStatement(ZOLT::SwitchStatement &stat) override;
+  int32_t visitCaseStatement(ZOLT::CaseStatement &stat) override;
+  int32_t visitDefaultStatement(ZOLT::DefaultStatement &stat) override;
+  int32_t visitIfStatement(ZOLT::IfStatement &stat) override;
+  int32_t visitBreakStatement(ZOLT::BreakStatement &stat) override;
+  int32_t visitContinueStatement(ZOLT::ContinueStatement &stat) override;
+  int32_t visitReturnStatement(ZOLT::ReturnStatement &stat) override;
+
+  // ==== Section of the network, clock constraints and properties ===========
+  // (owned by the second compiler author; defined in their own files)
+
+  /// Step 3 of `compile`: a new `ExpressionAnalyser` over this compiler,
+  /// kept in `analyser`.
+  void makeAnalyser();
+  /// Step 7 of `compile`: the `System`, every process, the progress
+  /// measures, the before-update and after-update expressions.
+  void compileNetwork();
+  /// Compiles one process or process array.
+  void instantiate(const std::string &name, Symbol *process, std::vector<int32_t> &indices);
+  /// Called by `declare` for a location of the process being instantiated.
+  void compileLocation(Symbol *location);
+  /// One run-time edge; source, target and index are set by the caller.
+  base::Handle<model::Edge> compileEdge(ZOLT::edge_t &edge);
+  void compileProgressMeasures(const std::list<ZOLT::progress_t> &measures);
+  /// Whether some update assigns a clock a value whose range reaches 1 or
+  /// more. The root is the scope again on return.
+  bool hasNonZeroClockReset();
+  base::Handle<model::TCTLExpression> makeTCTLExpression(const ZOLT::expression_t &e);
+  base::Handle<model::TCTLExpression> normaliseConstraint(const ZOLT::expression_t &e);
+  /// The values of the given cells, each evaluated without a state.
+  std::set<int32_t> clockNumbers(const std::set<std::pair<Symbol *, int32_t>> &targets);
+
+  // ==== End of the second author's section ==================================
+
+private:
+  // Compile-time runs: the code appended from `entry` on is run without a
+  // state and removed again; the result words are appended to `out`.
+  void runAtCompileTime(int32_t entry, std::vector<int32_t> &out);
+  // The name of the element `index` of `name` ("%s[%d]", never cut).
+  static std::string elementName(const std::string &name, int32_t index);
+  // The evaluated range of an int or scalar type (the size type of an
+  // array included).
+  std::pair<int32_t, int32_t> evaluateRange(const ZOLT::type_t &type);
+  // Appends one instruction with the current line.
+  void emit(int32_t opcode);
+  void emit(int32_t opcode, int32_t operand);
+  void emit(int32_t opcode, int32_t operand1, int32_t operand2);
+  // The `Symbol` of an identifier from the current scope; `RuntimeError`
+  // naming it when there is none.
+  Symbol *resolve(const ZOLT::expression_t &identifier);
+  // Pieces of `compileExpression`.
+  Symbol *compileNested(const ZOLT::expression_t &e);
+  void compileBinaryChain(const ZOLT::expression_t &e);
+  void compileClockTest(const ZOLT::expression_t &e);
+  void compileQuantifier(const ZOLT::expression_t &e);
+  Symbol *compileAssignment(const ZOLT::expression_t &e);
+  Symbol *compileInlineIf(const ZOLT::expression_t &e);
+  Symbol *compileCall(const ZOLT::expression_t &e);
+  // Counts one level of nesting; `RuntimeError` beyond `kMaxNesting`.
+  class Nesting {
+  public:
+    explicit Nesting(Compiler &compiler);
+    ~Nesting() { --compiler.depth; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+  private:
+    Compiler &compiler;
+  };
+  // Local initialisation at an absolute cell, for nested lists.
+  void initialiseAt(Symbol *target, int32_t cell, const ZOLT::expression_t &e);
+  // Statements of a block, and a statement with its nesting counted.
+  void compileStatement(ZOLT::Statement &stat);
+
+  ZOLT::TimedAutomataSystem *parsedSystem;
+  base::Handle<model::System> network;
+  base::Handle<model::VariableTable> variables;
+  base::Handle<model::Program> program;
+  base::Handle<ExpressionAnalyser> analyser;
+  Symbol *scope = nullptr;
+  std::vector<int32_t> initialValues;
+  size_t initialCursor = 0;
+  int32_t line = 0;
+  // The symbol tree; kept with the other compile-time data.
+  base::Handle<Symbol> root;
+  // Current nesting of expression and statement compilation.
+  int32_t depth = 0;
+};
+
+} // namespace compiler
+
+#endif
