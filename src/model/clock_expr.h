@@ -1,0 +1,123 @@
+// Clock constraints of property expressions: `ClockExprAtom` is one
+// constraint x[i] - x[j] < bound or x[i] - x[j] <= bound whose clock indices
+// and bound are run-time expressions evaluated on the state (a clock-array
+// element gives a computed index); `ClockExpr` is a non-empty conjunction of
+// atoms.
+//
+// Raw bounds: an atom's bound b becomes the DBM raw bound 2b + (strict ? 0 :
+// 1), computed in 64 bits. A bound outside the DBM's finite range
+// (|b| >= dbm_INFINITY_BOUND, that is 2^30 - 1) is decided by its direction:
+// b that large is no bound at all (x <= 1073741824 holds on every zone); -b
+// that large is a lower bound no zone reaches (x >= 1073741824 empties the
+// zone). So legal models with large constants are never refused and never
+// wrap into a wrong zone.
+#ifndef ZARVIK_MODEL_CLOCK_EXPR_H
+#define ZARVIK_MODEL_CLOCK_EXPR_H
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "model/expression.h"
+#include "model/region.h"
+#include "model/tctl_expression.h"
+
+namespace model {
+
+/// One clock constraint. Copied by value: the expression handles are
+/// shared, the sets copied.
+struct ClockExprAtom {
+  /// Index of the first clock; evaluates to 0 for the reference clock.
+  ExpressionHandle i;
+  /// Index of the second clock; 0 for the reference clock.
+  ExpressionHandle j;
+  /// The constant side.
+  ExpressionHandle bound;
+  /// True for "<", false for "<=".
+  bool strict;
+  /// Every clock index `i` can take; empty for the reference clock.
+  std::set<int32_t> iClocks;
+  /// Every clock index `j` can take; empty for the reference clock.
+  std::set<int32_t> jClocks;
+  /// Least and greatest value `bound` can take (from range analysis; only
+  /// the clock-bounds collector reads them).
+  int32_t boundMin;
+  int32_t boundMax;
+
+  /// Expects non-null i, j and bound.
+  ClockExprAtom(ExpressionHandle i, ExpressionHandle j, ExpressionHandle bound, bool strict,
+                std::set<int32_t> iClocks, std::set<int32_t> jClocks, int32_t boundMin,
+                int32_t boundMax);
+
+  /// The complementary atom: not(x[i] - x[j] <= b) is x[j] - x[i] < -b and
+  /// not(x[i] - x[j] < b) is x[j] - x[i] <= -b, with the clock sets swapped,
+  /// the bound Product(Constant(-1), bound) and the range [-boundMax,
+  /// -boundMin]; a range reaching INT32_MIN (whose negation wraps to
+  /// itself) becomes the full int32 range.
+  ClockExprAtom negate() const;
+};
+
+/// How one atom constrains a zone once its bound is known.
+enum class AtomEffect {
+  kConstrain, ///< apply the raw bound
+  kNoBound,   ///< the bound is beyond the finite range upward: always holds
+  kEmpty,     ///< the bound is beyond the finite range downward: never holds
+};
+
+/// The raw bound of bound `b` (strict or not) into `raw` when the result is
+/// kConstrain; see the file comment for the other two.
+AtomEffect atomRawBound(int32_t b, bool strict, int32_t &raw);
+
+/// A conjunction of clock constraints (never empty).
+class ClockExpr : public AbstractTCTLExpression {
+public:
+  /// A node holding the one atom.
+  explicit ClockExpr(ClockExprAtom atom);
+  ~ClockExpr() override;
+
+  /// `visitClock`.
+  void accept(TCTLVisitor &visitor) override;
+  /// "clock".
+  void print(std::ostream &out) const override;
+  /// The disjunction of the atoms' negations, left-nested: a0 alone gives
+  /// ClockExpr(not a0); three atoms give ((not a0 or not a1) or not a2), each
+  /// operand a new single-atom ClockExpr.
+  TCTLExpressionHandle negate() override;
+  /// Evaluates every atom's i, j and bound on the state (in atom order) and
+  /// intersects the zone with all of them through `PublicState::constrain`
+  /// in one call; its answer is the result (false: the zone became empty).
+  /// Allocates nothing for up to kInlineAtoms atoms.
+  bool evaluate(PublicState &state) override;
+  bool isClockFree() const override { return false; }
+  bool isConvex() const override { return true; }
+
+  /// Applies the atoms to `zone`, a closed zone held apart from the state
+  /// (the state only supplies the values of indices and bounds): like
+  /// `evaluate`, except that an atom whose first index evaluates to 0 (a
+  /// lower bound) is applied non-strict even when it is strict. True when
+  /// the zone is still non-empty. Expects every index below the zone's
+  /// dimension.
+  bool constrainZone(PublicState &state, region &zone);
+
+  const std::vector<ClockExprAtom> &getAtoms() const { return atoms; }
+
+  /// Atoms whose constraints `evaluate` and `constrainZone` keep on the
+  /// machine stack; more use one heap buffer for the call.
+  static constexpr size_t kInlineAtoms = 32;
+
+private:
+  friend TCTLExpressionHandle makeConjunction(TCTLExpressionHandle left,
+                                              TCTLExpressionHandle right);
+
+  /// Writes the constraints of the atoms to `out` (room for one per atom)
+  /// and returns their number: an atom without bound is left out, one that
+  /// can never hold becomes x0 - x0 < 0, which empties every zone.
+  /// `weakLower` makes lower bounds non-strict.
+  int32_t buildConstraints(PublicState &state, bool weakLower, ClockConstraint *out) const;
+
+  std::vector<ClockExprAtom> atoms;
+};
+
+} // namespace model
+
+#endif
