@@ -92,7 +92,7 @@ position_t span(const position_t& from, const position_t& to) {
 %expect 1
 
 %union {
-    char text[64];
+    const char* text; /* whole, kept in parseContext.texts */
     int32_t number;
 }
 
@@ -488,16 +488,16 @@ Transition:
 /* An edge without source starts where the last complete edge started. */
 TransitionOpt:
       T_ARROW T_ID '{'                  {
-          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource, $2, true));
+          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource.c_str(), $2, true));
       }
       Select Guard Sync Assign '}'      {
-          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource, $2));
+          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource.c_str(), $2));
       }
     | T_UNCONTROL_ARROW T_ID '{'        {
-          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource, $2, false));
+          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource.c_str(), $2, false));
       }
       Select Guard Sync Assign '}'      {
-          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource, $2));
+          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource.c_str(), $2));
       }
     | Transition
     ;
@@ -970,10 +970,10 @@ OldTransition:
 
 OldTransitionOpt:
       T_ARROW T_ID '{'                  {
-          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource, $2, true));
+          CALL(span(@1, @2), procEdgeBegin(parseContext.lastEdgeSource.c_str(), $2, true));
       }
       OldGuard Sync Assign '}'          {
-          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource, $2));
+          CALL(span(@1, @7), procEdgeEnd(parseContext.lastEdgeSource.c_str(), $2));
       }
     | OldTransition
     ;

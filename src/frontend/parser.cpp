@@ -33,8 +33,7 @@ void reportSyntaxError(const position_t &at, const char *message) {
 
 void rememberEdgeSource(const char *name) {
   assert(name != nullptr);
-  std::strncpy(parseContext.lastEdgeSource, name, sizeof(parseContext.lastEdgeSource) - 1);
-  parseContext.lastEdgeSource[sizeof(parseContext.lastEdgeSource) - 1] = '\0';
+  parseContext.lastEdgeSource = name;
 }
 
 bool parsing() { return parseContext.inParser; }
@@ -59,6 +58,7 @@ bool runWith(ParserBuilder *builder, ErrorHandler *errors) {
       parseContext.errors = nullptr;
       parseContext.startToken = 0;
       parseContext.inParser = false;
+      parseContext.texts.clear();
     }
   } uninstall;
   parseContext.inParser = true;

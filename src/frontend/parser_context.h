@@ -9,6 +9,8 @@
 #include "frontend/position.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 class ErrorHandler;
 
@@ -32,7 +34,11 @@ struct ParseContext {
   /// What a parse of parameters returns: their number.
   int32_t partResult = 0;
   /// Source of the last complete edge, for edges written without one.
-  char lastEdgeSource[64] = {};
+  std::string lastEdgeSource;
+  /// Texts of the identifier tokens scanned in the running parse, whole:
+  /// the parser's token values point into them. A deque, so that keeping a
+  /// new text never moves the older ones. Emptied when a parse ends.
+  std::deque<std::string> texts;
   /// True while the generated parser runs.
   bool inParser = false;
 };
@@ -49,8 +55,8 @@ void enterCallback(const position_t &span);
 /// productions. Expects: message is not null.
 void reportSyntaxError(const position_t &at, const char *message);
 
-/// Keeps `name` (cut to 63 characters) as the source of the last complete
-/// edge. Expects: name is not null.
+/// Keeps `name` as the source of the last complete edge.
+/// Expects: name is not null.
 void rememberEdgeSource(const char *name);
 
 /// The name of a grammar symbol as syntax-error messages print it ("$end",

@@ -27,8 +27,8 @@ namespace ZOLT {
 ///
 /// Argument conventions:
 ///  - a name is owned by the caller and valid only during the call (the
-///    parser passes token texts of at most 63 characters; `isType` receives
-///    the whole identifier); a builder copies what it keeps;
+///    parser passes identifiers whole, however long); a builder copies what
+///    it keeps;
 ///  - counts are unsigned 32-bit, flags are bool, codes and kinds signed
 ///    32-bit (the expression kinds of frontend/constants.h, except the codes
 ///    of `exprUnary`);

@@ -221,28 +221,38 @@ TEST(Scanner, TokensPerSyntaxMask) {
   }
 }
 
-TEST(Scanner, IdentifiersAreCutTo63Characters) {
+// Identifiers are kept whole however long: two names that share a long
+// prefix must stay two names.
+TEST(Scanner, IdentifiersAreKeptWhole) {
   std::string name(70, 'a');
   Scan plain(name.c_str(), NEW_MODEL);
   ASSERT_EQ(plain.tokens.size(), 1u);
-  EXPECT_EQ(plain.tokens[0], (Token{T_ID, std::string(63, 'a')}));
+  EXPECT_EQ(plain.tokens[0], (Token{T_ID, name}));
   EXPECT_EQ(plain.positions[0], "1.1-1.71");
 
-  // isType sees the whole identifier.
+  const std::string shared(63, 'v');
+  Scan twins((shared + "x " + shared + "y " + std::string(5000, 'z')).c_str(), NEW_MODEL);
+  EXPECT_EQ(twins.tokens,
+            (Tokens{{T_ID, shared + "x"}, {T_ID, shared + "y"}, {T_ID, std::string(5000, 'z')}}));
+
+  // A type name is looked up whole and delivered whole.
   RecordingBuilder builder;
   builder.types = {name};
   parseContext.syntax = NEW_MODEL;
   parseContext.builder = &builder;
-  scanner::beginText(name.c_str());
+  scanner::beginText((name + " " + name.substr(0, 63)).c_str());
   EXPECT_EQ(zoltlex(), T_TYPENAME);
+  EXPECT_EQ(std::string(zoltlval.text), name);
+  EXPECT_EQ(zoltlex(), T_ID);
   EXPECT_EQ(std::string(zoltlval.text), std::string(63, 'a'));
   scanner::finish();
   parseContext.builder = nullptr;
 
-  // A long word that begins like a keyword is a plain identifier.
+  // A long word that begins like a keyword is a plain identifier; a keyword
+  // of another language gets its "_" in front of the whole word.
   std::string keywordLike = "deadlock" + std::string(60, 'x');
-  Scan longer(keywordLike.c_str(), NEW_MODEL);
-  EXPECT_EQ(longer.tokens, (Tokens{{T_ID, keywordLike.substr(0, 63)}}));
+  Scan longer((keywordLike + " deadlock").c_str(), NEW_MODEL);
+  EXPECT_EQ(longer.tokens, (Tokens{{T_ID, keywordLike}, {T_ID, "_deadlock"}}));
 }
 
 TEST(Scanner, PositionsAcrossLines) {

@@ -168,6 +168,26 @@ TEST_F(DeclarationChecks, DiagnosticsFollowDeclarationOrder) {
             }));
 }
 
+// Names are compared whole: a long name used consistently is one variable,
+// and a misspelt one that shares its first 63 characters with a declared
+// variable is unknown, not that variable.
+TEST_F(DeclarationChecks, LongNamesAreComparedWhole) {
+  const std::string stem(63, 'v');
+  const std::string declared = stem + "x", misspelt = stem + "y";
+  // "int " + 64 characters + "; void f() { " puts the use at column 82.
+  expectDeclarationDiagnostics({
+      {"int " + declared + "; void f() { " + declared + " = 1; }", {}},
+      {"int " + declared + "; void f() { " + misspelt + " = 1; }",
+       {kDecl + "1:82-1:146|Unknown identifier: " + misspelt}},
+      {"int " + declared + "; int " + misspelt + "; void f() { " + misspelt + " = 1; }", {}},
+  });
+  loadDeclarations("int " + declared + " = 1; int " + misspelt + " = 2;");
+  EXPECT_EQ(errorList(), std::vector<std::string>());
+  EXPECT_EQ(globalVariable(declared).symbol.getName(), declared);
+  EXPECT_EQ(globalVariable(misspelt).symbol.getName(), misspelt);
+  EXPECT_NE(global(declared), global(misspelt));
+}
+
 } // namespace
 } // namespace testing
 } // namespace ZOLT
