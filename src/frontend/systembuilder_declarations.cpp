@@ -45,7 +45,7 @@ void SystemBuilder::declVar(const char *name, uint32_t dim, bool init) {
   type_t type = declaredType(dim);
   if (baseOf(type) == type_t::INT && type.hasPrefix(prefix::CONSTANT) &&
       !type.getRange().first.empty()) {
-    report("Constant must not have a range");
+    report("Constant must not have a range specification");
     type = type_t::INT.setPrefix(true, prefix::CONSTANT);
   }
   complete = applyArrayDimensions(type, dim) && complete;

@@ -59,7 +59,7 @@ TEST(SystemBuilderDeclarations, VariableChecksTable) {
       {"const int x;", {"Constants must have an initialiser"}, "x", true},
       {"const bool x;", {"Constants must have an initialiser"}, "x", true},
       {"const struct { int a; } x;", {"Constants must have an initialiser"}, "x", true},
-      {"const int[0,5] x = 1;", {"Constant must not have a range"}, "x", true},
+      {"const int[0,5] x = 1;", {"Constant must not have a range specification"}, "x", true},
       {"clock x = 1;", {"Clocks cannot have initialisers"}, "x", true},
       {"chan x = 1;", {"Channels cannot have initialisers"}, "x", true},
       {"scalar[2] x = 0;", {"Scalars cannot yet have initialisers"}, "x", true},
@@ -80,7 +80,7 @@ TEST(SystemBuilderDeclarations, VariableChecksTable) {
 TEST(SystemBuilderDeclarations, RefusedRangeGivesAConstantWithoutRange) {
   Model model;
   model.parse("const int[0,5] y = 1;", part::DECLARATIONS);
-  EXPECT_EQ(std::vector<std::string>{"Constant must not have a range@1.16-1.21"},
+  EXPECT_EQ(std::vector<std::string>{"Constant must not have a range specification@1.16-1.21"},
             model.diagnostics());
   const type_t y = model.globalType("y");
   EXPECT_TRUE(y.getBase() == type_t::INT);
