@@ -356,13 +356,19 @@ void ExpressionBuilder::exprCallEnd(uint32_t n) {
   const bool complete = takeExpressions(n == UINT32_MAX ? n : n + 1, call);
   symbol_t callee = call[0].getSymbol();
   if (callee.empty()) {
-    // Nothing to call: the whole call stands for false.
+    // Nothing to call (the result of a call, a parenthesised sum): the call
+    // stands for false so the stacks stay whole, and the model is refused;
+    // left silent, a guard could never hold and an update would lose its
+    // side effect unnoticed.
     exprFalse();
-  } else {
-    const type_t type = callee.getType();
-    const type_t result = baseOf(type) == type_t::FUNCTION ? type.getSub() : type_t::VOID;
-    fragments.push(expression_t::createNary(position, Constants::FUNCALL, call, result));
+    if (!complete)
+      missingExpression();
+    report("Function name expected");
+    return;
   }
+  const type_t type = callee.getType();
+  const type_t result = baseOf(type) == type_t::FUNCTION ? type.getSub() : type_t::VOID;
+  fragments.push(expression_t::createNary(position, Constants::FUNCALL, call, result));
   if (!complete)
     missingExpression();
 }

@@ -122,9 +122,10 @@ public:
   void exprNar(int32_t value) override;
   void exprCallBegin() override;
   /// A call node over the callee and its `n` arguments, typed by the
-  /// callee's result (VOID for a callee that is no function). A callee that
-  /// denotes no symbol, such as a parenthesised sum, makes the whole call
-  /// the constant false, silently.
+  /// callee's result (VOID for a callee that is no function, which the type
+  /// checker reports). A callee that denotes no symbol, such as a
+  /// parenthesised sum or the result of a call, makes the whole call the
+  /// constant false and reports "Function name expected" at the call.
   void exprCallEnd(uint32_t n) override;
   void exprArg(uint32_t n) override;
   /// An element node typed by the array's element type (UNKNOWN for an

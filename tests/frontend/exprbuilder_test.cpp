@@ -153,12 +153,15 @@ TEST_F(ExpressionBuilderTest, Calls) {
   EXPECT_TRUE(notFunction.expression.getType() == type_t::VOID);
   EXPECT_TRUE(notFunction.messages().empty());
 
-  // A callee that denotes no symbol: the whole call is false, silently.
+  // A callee that denotes no symbol: the whole call is false, and reported.
   ExpressionRun noSymbol = parse("(x + y)(1)");
   EXPECT_EQ(CONSTANT, noSymbol.expression.getKind());
   EXPECT_EQ(0, noSymbol.expression.getValue());
   EXPECT_TRUE(noSymbol.expression.getType() == type_t::BOOL);
-  EXPECT_TRUE(noSymbol.messages().empty());
+  EXPECT_EQ(std::vector<std::string>{"Function name expected@1.1-1.11"}, noSymbol.diagnostics());
+  ExpressionRun chained = parse("f(1, 2)(3)");
+  EXPECT_EQ(CONSTANT, chained.expression.getKind());
+  EXPECT_EQ(std::vector<std::string>{"Function name expected@1.1-1.11"}, chained.diagnostics());
 }
 
 TEST_F(ExpressionBuilderTest, FieldSelection) {

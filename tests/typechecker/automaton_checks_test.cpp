@@ -85,6 +85,37 @@ TEST_F(AutomatonChecks, EdgeLabels) {
   }
 }
 
+// A call whose callee is itself a call names no function: refused, never
+// read as false (a guard that cannot hold, an update that loses its effect).
+TEST_F(AutomatonChecks, CallsOfCallResultsAreRefused) {
+  const std::string G = "/nta/template[1]/transition[1]/label[1]|",
+                    A = "/nta/template[1]/transition[1]/label[2]|";
+  const std::string globals = "int g; int inc(int p) { return p + 1; } "
+                              "int bump() { g++; return g; }";
+  const struct {
+    std::string guard, assign;
+    std::vector<std::string> errors;
+  } table[] = {
+      {"inc(1)(2)", "", {G + "1:1-1:10|Function name expected"}},
+      {"", "g = bump()(7)", {A + "1:5-1:14|Function name expected"}},
+      {"(g + 1)(2) == 0", "", {G + "1:1-1:11|Function name expected"}},
+      {"inc(1) == 2", "g = bump()", {}},
+  };
+  for (const auto &row : table) {
+    TimedAutomataSystem sys;
+    ErrorHandler errs;
+    const std::string xml =
+        document(globals,
+                 templ("P", "", "", location(0, "A") + location(1, "B"),
+                       transition(0, 1, {{"guard", row.guard}, {"assignment", row.assign}})),
+                 "", "system P;");
+    EXPECT_EQ(loadXmlModelFromMemory(xml.c_str(), &errs, &sys, true), 0);
+    EXPECT_EQ(describe(errs.getErrors()), row.errors) << row.guard << " / " << row.assign;
+    EXPECT_EQ(describe(errs.getWarnings()), std::vector<std::string>())
+        << row.guard << " / " << row.assign;
+  }
+}
+
 TEST_F(AutomatonChecks, LocationInvariants) {
   const std::string I = "/nta/template[1]/location[2]/label[@kind=\"invariant\"]|";
   const struct {
