@@ -1,56 +1,68 @@
-// Processes of the compiled network and their locations.
-//
-// A `ControlState` is one location, held by value in its system's location
-// table and never moved, so pointers to it stay valid while the system
-// lives; a state holds one such pointer per process. A `Process` is one
-// automaton instance.
+// One automaton instance of the run-time network.
 #ifndef ZARVIK_MODEL_PROCESS_H
 #define ZARVIK_MODEL_PROCESS_H
 
-#include <cstdint>
+#include "base/handle.h"
+#include "base/object.h"
+#include "model/control_state.h"
+#include "model/edge.h"
+#include "model/network.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/object.h"
-
 namespace model {
 
-/// One location.
-class ControlState {
+/// A process: its locations (records of the system's location table, not
+/// owned) and its edges (counted). The compiler fills it; `finalise` then
+/// builds the per-location indexes once, before any state exists, and the
+/// process does not change afterwards.
+class Process : public base::Object, public ModelElement {
 public:
-  ControlState(int32_t id, int32_t processNumber, int32_t index, std::string_view name,
-               bool committed, bool urgent)
-      : processNumber(processNumber), id(id), index(index), committed(committed), urgent(urgent),
-        name(name) {}
-
-  /// Number of the process declaration the location was compiled for.
-  int32_t processNumber;
-  /// Global id: the record's position in the system's location table. Every
-  /// hash, order or encoding of a state's discrete part uses it.
-  int32_t id;
-  /// Number of the location within its template.
-  int32_t index;
-  uint8_t committed;
-  uint8_t urgent;
-  uint8_t loopEntry = 0;
-  std::string name;
-};
-
-/// One automaton instance.
-class Process : public base::Object {
-public:
-  /// `locationCount` null location slots.
-  Process(int32_t locationCount, std::string_view name)
-      : locations(static_cast<size_t>(locationCount), nullptr), name(name) {}
-
   /// The initial location; null until the compiler sets it.
   ControlState *initial = nullptr;
-  /// Locations by `index`.
+  /// One entry per location of the template, indexed by `ControlState::index`.
   std::vector<ControlState *> locations;
-  /// Position in the system's process list; -1 until added.
+  /// Per location (by `index`): the edges leaving it and the edges entering
+  /// it, in `edges` order. Built by `finalise`.
+  std::vector<std::vector<base::Handle<Edge>>> outgoing;
+  std::vector<std::vector<base::Handle<Edge>>> incoming;
+  /// Every edge, in the order the compiler handed them over.
+  std::vector<base::Handle<Edge>> edges;
+  /// -1 until `System::addProcess`, then the position in the process list.
   int32_t number = -1;
   std::string name;
+
+  /// `locationCount` null location entries and as many empty edge lists.
+  /// Expects: locationCount >= 0.
+  Process(int32_t locationCount, std::string_view name);
+  Process(const Process &) = delete;
+  Process &operator=(const Process &) = delete;
+  ~Process() override;
+
+  /// Expects: 0 <= index < locations.size().
+  void setLocation(int32_t index, ControlState *location);
+  /// `edges` becomes a copy of the list (each reference counted, the previous
+  /// ones released).
+  void setEdges(const std::vector<base::Handle<Edge>> &list);
+  const std::vector<base::Handle<Edge>> &getEdges() const { return edges; }
+
+  /// Builds the indexes, once, after compilation and before any state:
+  /// sizes every location's urgent-channel bits to the channel table;
+  /// per edge in `edges` order sets its process, files it under `outgoing`
+  /// and `incoming`, sets the urgent channel bits of its source location and
+  /// files it in one of that location's urgent lists (or neither); then marks
+  /// the loop entries reachable from `initial` (see `ControlState::loopEntry`).
+  /// The search keeps its own stack, so templates of any size are safe.
+  /// Expects: every location set; every edge's source and target are
+  /// locations of this process; every synchronisation value names a channel
+  /// of `ChannelInfo`.
+  void finalise();
+
+  /// `accept` of every location in `locations` order, of every edge in
+  /// `edges` order, then the visitor's `visitProcess`(this).
+  void accept(ModelVisitor &visitor) override;
 };
 
 } // namespace model
