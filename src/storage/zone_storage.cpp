@@ -1,0 +1,218 @@
+#include "storage/zone_storage.h"
+
+#include "base/hash.h"
+#include "dbm/dbm.h"
+#include "dbm/dbm_encoding.h"
+#include "dbm/dbm_encoding_format.h"
+#include "storage/discrete_storage.h"
+
+#include <cassert>
+
+namespace storage {
+
+namespace {
+
+constexpr uint32_t kReserved = 3; // next, back, header
+constexpr uint32_t kHashHigh = 0xffff0000u;
+constexpr uint32_t kStickyCount = 0xffff;
+
+// The allocation callbacks of the encoder, over block indices: the node's
+// index is kept for the store, which links by index.
+struct IndexedAllocation {
+  base::DataAllocator *allocator;
+  uint32_t lastIndex;
+};
+
+uint32_t *allocateIndexed(uint32_t words, void *context) {
+  auto *a = static_cast<IndexedAllocation *>(context);
+  a->lastIndex = a->allocator->allocateIndex(words);
+  return a->allocator->address(a->lastIndex);
+}
+
+void freeIndexed(uint32_t *block, uint32_t words, void *context) {
+  static_cast<IndexedAllocation *>(context)->allocator->deallocate(block, words);
+}
+
+} // namespace
+
+int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch) {
+  assert(scratch);
+  if (!dbm_enc::is_graph(encoded[0]) || (encoded[0] & dbm_ENC_DIM_MASK) != dim)
+    return dbm_encoded_relation(dbm, dim, encoded, scratch);
+  bool tighter = false, looser = false;
+  dbm_enc::for_each_constraint(dbm_enc::graph_of(encoded), [&](uint32_t i, uint32_t j, int32_t v) {
+    const int32_t entry = dbm[static_cast<size_t>(i) * dim + j];
+    tighter |= entry < v;
+    looser |= v < entry;
+    return !(tighter && looser);
+  });
+  if (tighter)
+    return looser ? DBM_DIFFERENT : DBM_SUBSET;
+  dbm_decode(scratch, encoded);
+  return dbm_relation(dbm, scratch, dim);
+}
+
+// ============================================================================
+// ZoneStorage
+
+int32_t *ZoneStorage::scratchFor(uint32_t dim) {
+  size_t need = static_cast<size_t>(dim) * dim;
+  if (scratch.size() < need)
+    scratch.resize(need);
+  return scratch.data();
+}
+
+void ZoneStorage::read(int32_t *target, uint32_t handle) const {
+  if (handle == 0) {
+    target[0] = dbm_LE_ZERO;
+    return;
+  }
+  dbm_decode(target, encoded(handle));
+}
+
+int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle) {
+  if (handle == 0)
+    return exact ? DBM_EQUAL : DBM_SUBSET;
+  if (!exact)
+    return dbm_encoded_relation(bounds, dim, encoded(handle), nullptr);
+  return relationToEncoded(bounds, dim, encoded(handle), scratchFor(dim));
+}
+
+void ZoneStorage::setProperty(const char *key, void *value) {
+  if (key == keys::EXACT_RELATION && value)
+    exact = *static_cast<bool *>(value);
+}
+
+template <class Equal> uint32_t ZoneStorage::findAndTake(uint32_t hash, Equal equal) {
+  const uint32_t high = hash & kHashHigh;
+  for (uint32_t node = table.buckets[hash & table.mask]; node;) {
+    uint32_t *w = allocator->address(node);
+    if ((w[2] & kHashHigh) == high && equal(w + kReserved)) {
+      if ((w[2] & 0xffff) != kStickyCount)
+        ++w[2];
+      return node + kReserved;
+    }
+    node = w[0];
+  }
+  return 0;
+}
+
+void ZoneStorage::growForOneMore() {
+  if (!table.growable || table.count + 1 <= (table.mask >> table.shift))
+    return;
+  uint32_t *fresh = table.newArray();
+  const uint32_t oldMask = table.mask;
+  const uint32_t newMask = 2 * oldMask + 1;
+  for (uint32_t i = 0; i <= oldMask; ++i) {
+    for (uint32_t node = table.buckets[i]; node;) {
+      uint32_t *w = allocator->address(node);
+      const uint32_t next = w[0];
+      uint32_t b;
+      if (oldMask >= IndexTable::kLowMaskLimit) {
+        b = i + ((w[2] & (oldMask + 1)) ? oldMask + 1 : 0);
+      } else {
+        const uint32_t dim = dbm_encoded_dim(w + kReserved);
+        int32_t *m = scratchFor(dim);
+        dbm_decode(m, w + kReserved);
+        b = base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0) & newMask;
+      }
+      w[0] = fresh[b];
+      w[1] = b;
+      if (w[0])
+        allocator->address(w[0])[1] = node;
+      fresh[b] = node;
+      node = next;
+    }
+  }
+  table.adopt(fresh);
+}
+
+uint32_t ZoneStorage::link(uint32_t node, uint32_t hash) {
+  uint32_t *w = allocator->address(node);
+  w[2] = (hash & kHashHigh) | 1;
+  const uint32_t b = hash & table.mask;
+  w[0] = table.buckets[b];
+  w[1] = b;
+  if (w[0])
+    allocator->address(w[0])[1] = node;
+  table.buckets[b] = node;
+  ++table.count;
+  return node + kReserved;
+}
+
+void ZoneStorage::release(uint32_t handle) {
+  if (handle == 0)
+    return;
+  const uint32_t node = handle - kReserved;
+  uint32_t *w = allocator->address(node);
+  const uint32_t refs = w[2] & 0xffff;
+  if (refs == kStickyCount)
+    return;
+  assert(refs > 0);
+  if (refs > 1) {
+    --w[2];
+    return;
+  }
+  // Unlink: `back` names the bucket when this node heads it, which no other
+  // node can (a node is in one chain only).
+  const uint32_t next = w[0], back = w[1];
+  if (back <= table.mask && table.buckets[back] == node)
+    table.buckets[back] = next;
+  else
+    allocator->address(back)[0] = next;
+  if (next)
+    allocator->address(next)[1] = back;
+  --table.count;
+  const uint32_t words = static_cast<uint32_t>(dbm_encoded_size(w + kReserved)) + kReserved;
+  allocator->deallocateIndex(node, words);
+}
+
+// ============================================================================
+// Kinds
+
+uint32_t DBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash) {
+  if (dim <= 1)
+    return 0;
+  assert(hash == base::hashWords(reinterpret_cast<const uint32_t *>(bounds), size_t(dim) * dim, 0));
+  if (uint32_t h = findAndTake(
+          hash, [&](const uint32_t *enc) { return dbm_encoded_equal(bounds, dim, enc) != 0; }))
+    return h;
+  growForOneMore();
+  IndexedAllocation a{allocator, 0};
+  dbm_encode(bounds, dim, false, int16, &a, allocateIndexed, freeIndexed, kReserved);
+  return link(a.lastIndex, hash);
+}
+
+uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash) {
+  if (dim <= 1)
+    return 0;
+  assert(hash == base::hashWords(reinterpret_cast<const uint32_t *>(bounds), size_t(dim) * dim, 0));
+  const size_t words = dbm_graph_matrix_words(dim);
+  if (bits.size() < words)
+    bits.resize(words);
+  uint32_t count = dbm_analyze_minimal_graph(bounds, dim, bits.data());
+  if (uint32_t h = findAndTake(hash, [&](const uint32_t *enc) {
+        return dbm_encoded_equal_with_graph(bounds, dim, bits.data(), &count, enc) != 0;
+      }))
+    return h;
+  growForOneMore();
+  IndexedAllocation a{allocator, 0};
+  dbm_encode_analyzed(bounds, dim, bits.data(), count, int16, &a, allocateIndexed, freeIndexed,
+                      kReserved);
+  return link(a.lastIndex, hash);
+}
+
+ZoneStorage *newZoneStorage(base::DataAllocator *allocator, bool flag, int kind) {
+  switch (kind) {
+  case 2:
+    return new DBMStorage(allocator, flag, true);
+  case 3:
+    return new MinDBMStorage(allocator, flag, false);
+  case 4:
+    return new MinDBMStorage(allocator, flag, true);
+  default:
+    return new DBMStorage(allocator, flag, false);
+  }
+}
+
+} // namespace storage

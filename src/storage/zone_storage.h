@@ -1,0 +1,121 @@
+// Hash-consing stores of closed zones: every distinct zone is kept once, in
+// the DBM library's compact encoding, counted by reference and named by a
+// one-word handle.
+#ifndef ZARVIK_STORAGE_ZONE_STORAGE_H
+#define ZARVIK_STORAGE_ZONE_STORAGE_H
+
+#include "base/data_allocator.h"
+#include "storage/index_table.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace storage {
+
+/// The relation code (0 different, 1 the DBM strictly contains the encoded
+/// zone, 2 it is strictly contained, 3 equal) of a closed DBM to an encoded
+/// zone of the same dim. Copy forms are compared entry by entry. For graph
+/// forms the stored constraints are scanned first: one on which the DBM is
+/// strictly tighter rules out superset and equality, one on which it is
+/// looser rules out subset, and both together decide 0 without decoding; only
+/// the rest decodes into `scratch` (dim * dim words) and compares in full.
+int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch);
+
+/// A store of closed zones.
+///
+/// Node, in words: {next, back, header, encoded zone}. `next` and `back` are
+/// block indices in the owner's DataAllocator (which outlives the store);
+/// `back` is the bucket number for the first node of a chain, otherwise the
+/// previous node. The header holds the hash's high half and, in bits 0-15,
+/// the reference count, which sticks at 0xffff. The handle of a zone is the
+/// index of its encoded zone (node index + 3); the zone of dim 1 is never
+/// stored and has the handle 0.
+///
+/// Every `hash` argument must be base::hashWords(bounds, dim * dim, 0) (see
+/// IndexTable).
+class ZoneStorage {
+public:
+  ZoneStorage(base::DataAllocator *allocator, bool flag, bool int16)
+      : allocator(allocator), table(flag), int16(int16) {}
+  virtual ~ZoneStorage() = default;
+  ZoneStorage(const ZoneStorage &) = delete;
+  ZoneStorage &operator=(const ZoneStorage &) = delete;
+
+  /// The handle of the stored copy of the closed, non-empty zone
+  /// bounds[0..dim*dim); adds one reference to it.
+  /// Throws std::bad_alloc when no block can be had.
+  virtual uint32_t store(const int32_t *bounds, uint32_t dim, uint32_t hash) = 0;
+  /// Writes the full dim * dim bounds; for the handle 0 the single bound 1.
+  void read(int32_t *target, uint32_t handle) const;
+  /// Removes one reference (none from a count of 0xffff); the last one frees
+  /// the node. The handle 0 is ignored.
+  void release(uint32_t handle);
+  /// The relation code of the given zone to the stored one. For the handle 0:
+  /// 3 with the exact-relation flag set, else 2. With the flag cleared only
+  /// inclusion is decided: 2 or 0.
+  int relation(const int32_t *bounds, uint32_t dim, uint32_t handle);
+  /// keys::EXACT_RELATION with a non-null value sets the exact-relation flag
+  /// from the bool it points to; everything else is ignored.
+  void setProperty(const char *key, void *value);
+  /// Empties the table; nodes are not returned.
+  void clearTable() { table.clear(); }
+  virtual const char *getName() const = 0;
+
+  /// The encoded zone of a handle other than 0.
+  const uint32_t *encoded(uint32_t handle) const { return allocator->address(handle); }
+  /// The reference count of a handle other than 0.
+  uint32_t getReferences(uint32_t handle) const { return encoded(handle)[-1] & 0xffff; }
+  uint32_t getCount() const { return table.count; }
+  uint32_t getBucketCount() const { return table.mask + 1; }
+
+protected:
+  /// The handle of an equal stored zone whose node is `idx`-chained from the
+  /// bucket, with one more reference; 0 when none.
+  template <class Equal> uint32_t findAndTake(uint32_t hash, Equal equal);
+  /// Links a node encoded by the allocator callbacks (its index in
+  /// `lastIndex`) with one reference, growing the table first when due.
+  uint32_t link(uint32_t node, uint32_t hash);
+  /// Doubles the table when one more node calls for it.
+  void growForOneMore();
+  int32_t *scratchFor(uint32_t dim);
+
+  base::DataAllocator *allocator; // not owned
+  IndexTable table;
+  bool int16;
+  bool exact = true;
+  std::vector<int32_t> scratch; // decoded zones, sized once from the dim
+};
+
+/// Full copies without the diagonal (kinds 1 and 2).
+class DBMStorage : public ZoneStorage {
+public:
+  DBMStorage(base::DataAllocator *allocator, bool flag, bool int16)
+      : ZoneStorage(allocator, flag, int16) {}
+  uint32_t store(const int32_t *bounds, uint32_t dim, uint32_t hash) override;
+  const char *getName() const override {
+    return int16 ? "DBM copy on int16 without diagonal" : "DBM copy without diagonal";
+  }
+};
+
+/// Minimal constraint graphs (kinds 3 and 4).
+class MinDBMStorage : public ZoneStorage {
+public:
+  MinDBMStorage(base::DataAllocator *allocator, bool flag, bool int16)
+      : ZoneStorage(allocator, flag, int16) {}
+  uint32_t store(const int32_t *bounds, uint32_t dim, uint32_t hash) override;
+  const char *getName() const override {
+    return int16 ? "DBM minimal graph reduction on int16" : "DBM minimal graph reduction";
+  }
+
+private:
+  std::vector<uint32_t> bits; // the minimal graph of the zone being stored
+};
+
+/// Kind 2: DBMStorage with 16-bit bounds; 3: MinDBMStorage; 4: MinDBMStorage
+/// with 16-bit bounds; every other kind (0, the plain copy no caller selects,
+/// included): DBMStorage with 32-bit bounds.
+ZoneStorage *newZoneStorage(base::DataAllocator *allocator, bool flag, int kind);
+
+} // namespace storage
+
+#endif
