@@ -8,7 +8,8 @@
 namespace model {
 
 region::region(uint8_t dim, bool init) : dim(dim) {
-  if (init)
+  // A zone without clocks has no bounds to set.
+  if (init && dim > 0)
     dbm_init(bounds(), dim);
 }
 
