@@ -64,7 +64,7 @@ private:
 
 ExpressionHandle constant(int32_t v) { return ExpressionHandle(new Constant(v)); }
 
-TEST(ExpressionTest, ProductWrapsIn32Bits) {
+TEST(RuntimeExpressionTest, ProductWrapsIn32Bits) {
   struct Case {
     int32_t left, right, expected;
   };
@@ -83,7 +83,7 @@ TEST(ExpressionTest, ProductWrapsIn32Bits) {
   }
 }
 
-TEST(ExpressionTest, EvaluationOrder) {
+TEST(RuntimeExpressionTest, EvaluationOrder) {
   RecordingState state;
   std::string log;
   ExpressionHandle left(new Tagged("L", 3, &log));
@@ -98,7 +98,7 @@ TEST(ExpressionTest, EvaluationOrder) {
   EXPECT_EQ("LR", log); // first before second, value of the second
 }
 
-TEST(ExpressionTest, NotExpression) {
+TEST(RuntimeExpressionTest, NotExpression) {
   RecordingState state;
   for (int32_t v : {0, 1, -1, 7, INT_MIN}) {
     ExpressionHandle n(new NotExpression(constant(v)));
@@ -106,7 +106,7 @@ TEST(ExpressionTest, NotExpression) {
   }
 }
 
-TEST(ExpressionTest, CommaAssignsBeforeItReads) {
+TEST(RuntimeExpressionTest, CommaAssignsBeforeItReads) {
   model_test::clearGlobalTables();
   model::integerTable.add("x", 0, 5, 0);
   VariableTableHandle table(new VariableTable);
@@ -135,7 +135,7 @@ public:
   void visitNot(NotExpression &) override { log += "N"; }
 };
 
-TEST(ExpressionTest, VisitorSeesOperandsFirst) {
+TEST(RuntimeExpressionTest, VisitorSeesOperandsFirst) {
   ExpressionHandle e(new CommaExpression(ExpressionHandle(new NotExpression(constant(1))),
                                          ExpressionHandle(new Product(constant(2), constant(3)))));
   LoggingVisitor visitor;
@@ -149,7 +149,7 @@ TEST(ExpressionTest, VisitorSeesOperandsFirst) {
   EXPECT_EQ("1N23PC", visitor.log);
 }
 
-TEST(ExpressionTest, SharedOperandsAreCounted) {
+TEST(RuntimeExpressionTest, SharedOperandsAreCounted) {
   ExpressionHandle shared = constant(5);
   {
     ExpressionHandle a(new NotExpression(shared));
@@ -159,7 +159,7 @@ TEST(ExpressionTest, SharedOperandsAreCounted) {
   EXPECT_EQ(1, shared->count);
 }
 
-class VariableTest : public model_test::GlobalTablesTest {
+class VariableCellTest : public model_test::GlobalTablesTest {
 protected:
   void SetUp() override {
     GlobalTablesTest::SetUp();
@@ -174,7 +174,7 @@ protected:
   RecordingState state;
 };
 
-TEST_F(VariableTest, RangesAreInclusive) {
+TEST_F(VariableCellTest, RangesAreInclusive) {
   struct Case {
     Variable *cell;
     int32_t *storage;
@@ -207,7 +207,7 @@ TEST_F(VariableTest, RangesAreInclusive) {
   EXPECT_EQ("k", local->getName());
 }
 
-TEST_F(VariableTest, RangeUsesTheTableAtWriteTimeAndTheRightCell) {
+TEST_F(VariableCellTest, RangeUsesTheTableAtWriteTimeAndTheRightCell) {
   auto *j = table->addRegular(1);
   EXPECT_TRUE(j->setValue(state, -5));
   EXPECT_EQ(-5, state.variables[1]);
@@ -217,7 +217,7 @@ TEST_F(VariableTest, RangeUsesTheTableAtWriteTimeAndTheRightCell) {
   EXPECT_EQ(5, state.variables[1]);
 }
 
-TEST_F(VariableTest, IncrementThatWrapsIsOutOfRange) {
+TEST_F(VariableCellTest, IncrementThatWrapsIsOutOfRange) {
   auto *wide = table->addStatic("w", INT_MIN, INT_MAX);
   ASSERT_TRUE(wide->setValue(state, INT_MAX));
   EXPECT_TRUE(wide->increment(state, 1)); // wraps to INT_MIN, which is in range
@@ -228,11 +228,11 @@ TEST_F(VariableTest, IncrementThatWrapsIsOutOfRange) {
   EXPECT_EQ(INT_MAX, narrow->evaluate(state));
 }
 
-TEST_F(VariableTest, StaticVariableStartsAtZero) {
+TEST_F(VariableCellTest, StaticVariableStartsAtZero) {
   EXPECT_EQ(0, table->addStatic("s", -3, 3)->evaluate(state));
 }
 
-TEST_F(VariableTest, ClockCells) {
+TEST_F(VariableCellTest, ClockCells) {
   auto *x = table->addClock(1);
   EXPECT_EQ(1, x->evaluate(state)); // its index, not a value
   EXPECT_TRUE(x->isConstant());
@@ -244,7 +244,7 @@ TEST_F(VariableTest, ClockCells) {
   EXPECT_EQ(expected, state.resets);
 }
 
-TEST_F(VariableTest, ClockResetOnAState) {
+TEST_F(VariableCellTest, ClockResetOnAState) {
   model::SystemHandle system(new model::System(0));
   model::GlobalState *s = system->allocateState();
   dbm_init(s->zone->bounds(), 2);
@@ -257,7 +257,7 @@ TEST_F(VariableTest, ClockResetOnAState) {
   s->release();
 }
 
-TEST_F(VariableTest, ConstantCells) {
+TEST_F(VariableCellTest, ConstantCells) {
   auto *c = table->addConstant(-8);
   EXPECT_EQ(-8, c->evaluate(state));
   EXPECT_TRUE(c->isConstant());
@@ -271,7 +271,7 @@ TEST_F(VariableTest, ConstantCells) {
   EXPECT_THROW(c->increment(state, 1), Bug);
 }
 
-TEST_F(VariableTest, LocationCells) {
+TEST_F(VariableCellTest, LocationCells) {
   model::ControlState a(0, 0, 0, "A", false, false), b(1, 0, 1, "B", false, false),
       c(2, 1, 0, "C", false, false);
   state.locations = {&a, &c};
@@ -289,7 +289,7 @@ TEST_F(VariableTest, LocationCells) {
   EXPECT_THROW(atA->setValue(state, 1), Bug);
 }
 
-TEST_F(VariableTest, BaseVariableIsAnInternalError) {
+TEST_F(VariableCellTest, BaseVariableIsAnInternalError) {
   model::VariableHandle plain(new Variable);
   try {
     plain->evaluate(state);
@@ -308,7 +308,7 @@ TEST_F(VariableTest, BaseVariableIsAnInternalError) {
   EXPECT_EQ(0, plain->index);
 }
 
-TEST_F(VariableTest, TableNumbersCellsAndHoldsThem) {
+TEST_F(VariableCellTest, TableNumbersCellsAndHoldsThem) {
   model::VariableHandle outside(new model::ConstantVariable(1));
   EXPECT_EQ(outside.get(), table->add(outside.get()));
   EXPECT_EQ(0, outside->index);
@@ -321,7 +321,7 @@ TEST_F(VariableTest, TableNumbersCellsAndHoldsThem) {
   EXPECT_EQ(1, outside->count);
 }
 
-TEST_F(VariableTest, IntegerAndClockIndices) {
+TEST_F(VariableCellTest, IntegerAndClockIndices) {
   const int32_t constantCell = table->addConstant(9)->index;
   const int32_t clockCell = table->addClock(1)->index;
   const int32_t iCell = table->addRegular(0)->index;

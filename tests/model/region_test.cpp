@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exceptions.h"
+#include "cdd/cdd.h"
 #include "dbm/dbm.h"
 #include "dbm/dbm_encoding.h"
 #include "model/region.h"
@@ -30,14 +31,14 @@ Zone box(int32_t lx, int32_t ux, int32_t ly, int32_t uy) {
   return z;
 }
 
-TEST(RegionTest, CreateStoresDimensionAndInitialises) {
+TEST(ZoneTest, CreateStoresDimensionAndInitialises) {
   Zone z = make(3);
   EXPECT_EQ(3u, z->getDim());
   EXPECT_EQ(10u, region::size(3));
   EXPECT_EQ(1, dbm_is_init(z->bounds(), 3));
 }
 
-TEST(RegionTest, SetZeroDiffersFromInit) {
+TEST(ZoneTest, SetZeroDiffersFromInit) {
   Zone zero = make(3);
   zero->setZero();
   for (uint32_t k = 0; k < 9; ++k)
@@ -49,7 +50,7 @@ TEST(RegionTest, SetZeroDiffersFromInit) {
   EXPECT_FALSE(*zero == *init);
 }
 
-TEST(RegionTest, PlaceWritesOnlyTheDimensionUnlessInit) {
+TEST(ZoneTest, PlaceWritesOnlyTheDimensionUnlessInit) {
   std::vector<uint32_t> block(region::size(2), 0xdeadbeef);
   region *z = region::place(2, false, block.data());
   ASSERT_EQ(static_cast<void *>(block.data()), static_cast<void *>(z));
@@ -62,7 +63,7 @@ TEST(RegionTest, PlaceWritesOnlyTheDimensionUnlessInit) {
   region::destroy(nullptr); // allowed, does nothing
 }
 
-TEST(RegionTest, IntersectWithDisjointZone) {
+TEST(ZoneTest, IntersectWithDisjointZone) {
   Zone a = box(0, 3, 0, 10);
   Zone b = box(5, 8, 0, 10);
   EXPECT_FALSE(a->intersect(*b));
@@ -70,7 +71,7 @@ TEST(RegionTest, IntersectWithDisjointZone) {
   EXPECT_TRUE(a->isEmpty());
 }
 
-TEST(RegionTest, IntersectWithOverlappingZone) {
+TEST(ZoneTest, IntersectWithOverlappingZone) {
   Zone a = box(0, 6, 0, 10);
   Zone b = box(4, 8, 2, 3);
   ASSERT_TRUE(a->intersect(*b));
@@ -78,7 +79,7 @@ TEST(RegionTest, IntersectWithOverlappingZone) {
   EXPECT_TRUE(*a == *box(4, 6, 2, 3));
 }
 
-TEST(RegionTest, CloneWeakUpperWeakensOnlyTheClone) {
+TEST(ZoneTest, CloneWeakUpperWeakensOnlyTheClone) {
   Zone z = make(2);
   ASSERT_EQ(1, dbm_constrain_one(z->bounds(), 2, 1, 0, dbm_strict(5)));
   Zone weak(z->cloneWeakUpper());
@@ -87,7 +88,7 @@ TEST(RegionTest, CloneWeakUpperWeakensOnlyTheClone) {
   EXPECT_EQ(2u, weak->getDim());
 }
 
-TEST(RegionTest, EqualityNeedsEqualDimensions) {
+TEST(ZoneTest, EqualityNeedsEqualDimensions) {
   Zone a = make(2), b = make(3);
   b->bounds()[0] = 1; // the first bounds agree word for word
   EXPECT_FALSE(*a == *b);
@@ -100,7 +101,7 @@ TEST(RegionTest, EqualityNeedsEqualDimensions) {
   EXPECT_TRUE(*b != *e);
 }
 
-TEST(RegionTest, RelationCodes) {
+TEST(ZoneTest, RelationCodes) {
   struct Case {
     Zone a, b;
     int expected;
@@ -118,7 +119,7 @@ TEST(RegionTest, RelationCodes) {
   EXPECT_EQ(3, z->relation(*z));
 }
 
-TEST(RegionTest, Dimension255) {
+TEST(ZoneTest, Dimension255) {
   Zone z = make(255);
   EXPECT_EQ(255u, z->getDim());
   EXPECT_EQ(size_t(255) * 255 + 1, region::size(255));
@@ -129,7 +130,7 @@ TEST(RegionTest, Dimension255) {
   EXPECT_EQ(dbm_weak(7), copy->at(254, 0));
 }
 
-TEST(RegionTest, CopyBelowAndFromBlockCopySize) {
+TEST(ZoneTest, CopyBelowAndFromBlockCopySize) {
   // 13 * 13 = 169 words go word by word, 14 * 14 = 196 by block copy.
   for (uint32_t dim : {2u, 13u, 14u, 20u}) {
     Zone from = make(dim);
@@ -145,7 +146,7 @@ TEST(RegionTest, CopyBelowAndFromBlockCopySize) {
   }
 }
 
-TEST(RegionTest, CopyLeavesTheDimensionWord) {
+TEST(ZoneTest, CopyLeavesTheDimensionWord) {
   Zone from = make(2);
   std::vector<uint32_t> block(region::size(2), 0);
   region *to = region::place(2, false, block.data());
@@ -154,7 +155,7 @@ TEST(RegionTest, CopyLeavesTheDimensionWord) {
   EXPECT_EQ(2u, block[0]);
 }
 
-TEST(RegionTest, EncodeDecodeAndRelationEncoded) {
+TEST(ZoneTest, EncodeDecodeAndRelationEncoded) {
   Zone a = box(1, 4, 2, 6);
   uint32_t *block = a->encode(true, false, nullptr, base::defaultAllocate, base::defaultFree, 3);
   const uint32_t *encoded = block + 3;
@@ -171,6 +172,23 @@ TEST(RegionTest, EncodeDecodeAndRelationEncoded) {
   EXPECT_EQ(2, box(2, 3, 3, 4)->relationEncoded(encoded, nullptr));
   EXPECT_EQ(0, box(0, 5, 0, 7)->relationEncoded(encoded, nullptr));
   base::defaultFree(block, 3 + static_cast<uint32_t>(dbm_encoded_size(encoded)), nullptr);
+}
+
+TEST(ZoneTest, ToCddHoldsExactlyTheZone) {
+  // The diagram package is process-wide: start it afresh for three clocks.
+  cdd_done();
+  ASSERT_EQ(0, cdd_init(64, 1000, 100));
+  ASSERT_EQ(3, cdd_add_clocks(3));
+  {
+    Zone z = box(1, 4, 2, 6);
+    cdd diagram = z->toCDD();
+    Zone back = make(3, false);
+    // Taking the diagram's one zone out leaves nothing behind.
+    cdd rest(cdd_remove_dbm(cdd_reduce(diagram), back->bounds(), 3));
+    EXPECT_TRUE(*back == *z);
+    EXPECT_EQ(cdd_false(), rest.edge());
+  }
+  cdd_done();
 }
 
 } // namespace

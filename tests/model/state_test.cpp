@@ -24,7 +24,7 @@ using model::SystemHandle;
 static_assert(!std::is_destructible<GlobalState>::value, "states are released, not deleted");
 static_assert(!std::is_destructible<PublicState>::value, "views are not deleted through the base");
 
-class StateTest : public model_test::GlobalTablesTest {
+class StateBlockTest : public model_test::GlobalTablesTest {
 protected:
   /// Tables and a system of `processes` processes with two locations each.
   void build(int processes, int ints, int metas, int clocks) {
@@ -71,7 +71,7 @@ protected:
   std::vector<std::array<model::ControlState *, 2>> locations;
 };
 
-TEST_F(StateTest, LayoutFollowsTheTables) {
+TEST_F(StateBlockTest, LayoutFollowsTheTables) {
   struct Shape {
     int processes, ints, metas, clocks;
   };
@@ -107,7 +107,7 @@ TEST_F(StateTest, LayoutFollowsTheTables) {
   EXPECT_LT(sizeof(GlobalState) + 3 * sizeof(int32_t), 80u);
 }
 
-TEST_F(StateTest, ReuseIsLastInFirstOutWithStaleContents) {
+TEST_F(StateBlockTest, ReuseIsLastInFirstOutWithStaleContents) {
   buildDefault();
   GlobalState *a = make(0, 1, 5, 2, 7);
   GlobalState *b = make(1, 0, 6, 3, 9);
@@ -135,7 +135,7 @@ TEST_F(StateTest, ReuseIsLastInFirstOutWithStaleContents) {
   second->release();
 }
 
-TEST_F(StateTest, CopyFromAndClone) {
+TEST_F(StateBlockTest, CopyFromAndClone) {
   buildDefault();
   GlobalState *s = make(1, 0, 9, 4, 3);
   s->storeFlag = 1;
@@ -159,7 +159,7 @@ TEST_F(StateTest, CopyFromAndClone) {
     x->release();
 }
 
-TEST_F(StateTest, CloneDiscreteLeavesTheZoneAsTheBlockHeldIt) {
+TEST_F(StateBlockTest, CloneDiscreteLeavesTheZoneAsTheBlockHeldIt) {
   buildDefault();
   GlobalState *s = make(1, 1, 8, 6, 3);
   s->storeFlag = 1;
@@ -178,7 +178,7 @@ TEST_F(StateTest, CloneDiscreteLeavesTheZoneAsTheBlockHeldIt) {
   s->release();
 }
 
-TEST_F(StateTest, CloneIntoCallersBlockTakesNoReference) {
+TEST_F(StateBlockTest, CloneIntoCallersBlockTakesNoReference) {
   buildDefault();
   GlobalState *s = make(0, 1, 3, 2, 4);
   const int32_t references = system->count;
@@ -193,7 +193,7 @@ TEST_F(StateTest, CloneIntoCallersBlockTakesNoReference) {
   s->release();
 }
 
-TEST_F(StateTest, DiscreteEqualityIgnoresMetaVariables) {
+TEST_F(StateBlockTest, DiscreteEqualityIgnoresMetaVariables) {
   buildDefault();
   GlobalState *s = make(0, 1, 3, 1, 4);
   struct Case {
@@ -216,7 +216,7 @@ TEST_F(StateTest, DiscreteEqualityIgnoresMetaVariables) {
 
 int32_t metaCost(const GlobalState *state) { return state->metaVariableValues()[0]; }
 
-TEST_F(StateTest, RelationWithAndWithoutCost) {
+TEST_F(StateBlockTest, RelationWithAndWithoutCost) {
   buildDefault();
   struct Case {
     int32_t upperA, costA, upperB, costB;
@@ -250,7 +250,7 @@ TEST_F(StateTest, RelationWithAndWithoutCost) {
   b->release();
 }
 
-TEST_F(StateTest, ConstrainOneEqualsArrayOfOne) {
+TEST_F(StateBlockTest, ConstrainOneEqualsArrayOfOne) {
   buildDefault();
   GlobalState *a = make(0, 0, 0, 0, 10);
   GlobalState *b = make(0, 0, 0, 0, 10);
@@ -266,7 +266,7 @@ TEST_F(StateTest, ConstrainOneEqualsArrayOfOne) {
   b->release();
 }
 
-TEST_F(StateTest, ContradictingConstraintsEmptyTheZone) {
+TEST_F(StateBlockTest, ContradictingConstraintsEmptyTheZone) {
   buildDefault();
   GlobalState *s = make(0, 0, 0, 0, 10);
   ClockConstraint c[2] = {{2, 0, dbm_weak(2)}, {0, 2, dbm_strict(-4)}}; // x2 <= 2, x2 > 4
@@ -280,7 +280,7 @@ TEST_F(StateTest, ContradictingConstraintsEmptyTheZone) {
   t->release();
 }
 
-TEST_F(StateTest, ResetDelayAndUnbounded) {
+TEST_F(StateBlockTest, ResetDelayAndUnbounded) {
   buildDefault();
   GlobalState *s = make(0, 0, 0, 0, 10);
   EXPECT_FALSE(s->isUnbounded());
@@ -294,7 +294,7 @@ TEST_F(StateTest, ResetDelayAndUnbounded) {
   s->release();
 }
 
-TEST_F(StateTest, StateInUseKeepsItsSystemAlive) {
+TEST_F(StateBlockTest, StateInUseKeepsItsSystemAlive) {
   buildDefault();
   const int32_t before = system->count;
   GlobalState *s = make(1, 0, 7, 0, 4);

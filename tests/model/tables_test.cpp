@@ -14,9 +14,9 @@ using model::integerTable;
 using model::metaTable;
 using model_test::GlobalTablesTest;
 
-using TablesTest = GlobalTablesTest;
+using GlobalTableTest = GlobalTablesTest;
 
-TEST_F(TablesTest, NumberingStartsAfresh) {
+TEST_F(GlobalTableTest, NumberingStartsAfresh) {
   ClockInfo::add("t(0)");
   ClockInfo::add("x");
   integerTable.add("i", 0, 1, 0);
@@ -33,14 +33,14 @@ TEST_F(TablesTest, NumberingStartsAfresh) {
   EXPECT_EQ(1, ClockInfo::entry(1).index);
 }
 
-TEST_F(TablesTest, ClocksAndChannelsAcceptRepeatedNames) {
+TEST_F(GlobalTableTest, ClocksAndChannelsAcceptRepeatedNames) {
   EXPECT_EQ(0, ClockInfo::add("x"));
   EXPECT_EQ(1, ClockInfo::add("x"));
   EXPECT_EQ(1, ChannelInfo::add(false, false, "c", 0));
   EXPECT_EQ(2, ChannelInfo::add(false, false, "c", 0));
 }
 
-TEST_F(TablesTest, ChannelIdsFlagsAndUrgentCount) {
+TEST_F(GlobalTableTest, ChannelIdsFlagsAndUrgentCount) {
   EXPECT_EQ(1, ChannelInfo::add(true, false, "a", 0));
   EXPECT_EQ(2, ChannelInfo::add(false, false, "b", 0));
   EXPECT_EQ(3, ChannelInfo::add(true, true, "c", 0));
@@ -58,7 +58,7 @@ TEST_F(TablesTest, ChannelIdsFlagsAndUrgentCount) {
   EXPECT_EQ(0, ChannelInfo::size());
 }
 
-TEST_F(TablesTest, OneNameOnceInEachTable) {
+TEST_F(GlobalTableTest, OneNameOnceInEachTable) {
   EXPECT_EQ(0, integerTable.add("v", 0, 3, 1));
   EXPECT_EQ(0, metaTable.add("v", 0, 3, 1));
   try {
@@ -75,7 +75,7 @@ TEST_F(TablesTest, OneNameOnceInEachTable) {
   EXPECT_EQ(1, integerTable.find("w"));
 }
 
-TEST_F(TablesTest, FindMatchesWholeNamesOnly) {
+TEST_F(GlobalTableTest, FindMatchesWholeNamesOnly) {
   integerTable.add("abc", 0, 1, 0);
   integerTable.add("a[1]", 0, 1, 0);
   EXPECT_EQ(0, integerTable.find("abc"));
@@ -89,7 +89,7 @@ TEST_F(TablesTest, FindMatchesWholeNamesOnly) {
   EXPECT_EQ(0, integerTable.add("abc", 0, 1, 0)); // the index was cleared too
 }
 
-TEST_F(TablesTest, RecordsKeepTheirFields) {
+TEST_F(GlobalTableTest, RecordsKeepTheirFields) {
   integerTable.add("x", -4, 9, 7);
   const model::VariableEntry &e = integerTable.entry(0);
   EXPECT_EQ(-4, e.min);
@@ -99,7 +99,7 @@ TEST_F(TablesTest, RecordsKeepTheirFields) {
   EXPECT_EQ("x", e.name);
 }
 
-TEST_F(TablesTest, SetInitialValuesWritesBehindTheCount) {
+TEST_F(GlobalTableTest, SetInitialValuesWritesBehindTheCount) {
   integerTable.add("a", -10, 10, 5);
   integerTable.add("b", -10, 10, -3);
   int32_t vector[4] = {2, 99, 99, 77};
@@ -110,7 +110,7 @@ TEST_F(TablesTest, SetInitialValuesWritesBehindTheCount) {
   EXPECT_EQ(77, vector[3]); // beyond the table
 }
 
-TEST_F(TablesTest, HiddenClockIsForgottenByClear) {
+TEST_F(GlobalTableTest, HiddenClockIsForgottenByClear) {
   EXPECT_EQ(-1, ClockInfo::hiddenClock());
   ClockInfo::add("t(0)");
   ClockInfo::setHiddenClock(ClockInfo::add("#tau"));
@@ -119,7 +119,7 @@ TEST_F(TablesTest, HiddenClockIsForgottenByClear) {
   EXPECT_EQ(-1, ClockInfo::hiddenClock());
 }
 
-TEST_F(TablesTest, ManyNamesAreIndexed) {
+TEST_F(GlobalTableTest, ManyNamesAreIndexed) {
   // One record per array cell: a large array must not cost n² comparisons,
   // and every cell must still be found at its own position.
   constexpr int kCells = 20000;
