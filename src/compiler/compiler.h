@@ -57,6 +57,7 @@ class ProgramExpression;
 class Constant;
 class TCTLExpression;
 class Edge;
+enum class Opcode : int32_t;
 } // namespace model
 
 namespace compiler {
@@ -267,24 +268,32 @@ private:
   // array included).
   std::pair<int32_t, int32_t> evaluateRange(const ZOLT::type_t &type);
   // Appends one instruction with the current line.
-  void emit(int32_t opcode);
-  void emit(int32_t opcode, int32_t operand);
-  void emit(int32_t opcode, int32_t operand1, int32_t operand2);
+  void emit(model::Opcode opcode);
+  void emit(model::Opcode opcode, int32_t operand);
+  void emit(model::Opcode opcode, int32_t operand1, int32_t operand2);
+  // Appends a forward jump with target 0 and returns its index, for
+  // `patchJump` once the target (a `Program::label`) is known.
+  int32_t emitJump(model::Opcode opcode);
+  void patchJump(int32_t jump, int32_t target);
+  // Loads an address result as its values (the second half of
+  // `compileValue`).
+  void loadValue(Symbol *address);
   // The `Symbol` of an identifier from the current scope; `RuntimeError`
   // naming it when there is none.
   Symbol *resolve(const ZOLT::expression_t &identifier);
   // Pieces of `compileExpression`.
-  Symbol *compileNested(const ZOLT::expression_t &e);
-  void compileBinaryChain(const ZOLT::expression_t &e);
+  Symbol *compileOther(const ZOLT::expression_t &e);
+  Symbol *compileChain(const ZOLT::expression_t &e);
   void compileClockTest(const ZOLT::expression_t &e);
   void compileQuantifier(const ZOLT::expression_t &e);
   Symbol *compileAssignment(const ZOLT::expression_t &e);
   Symbol *compileInlineIf(const ZOLT::expression_t &e);
   Symbol *compileCall(const ZOLT::expression_t &e);
-  // Counts one level of nesting; `RuntimeError` beyond `kMaxNesting`.
+  // Counts one level of nesting; `RuntimeError` beyond `kMaxNesting`,
+  // naming expressions or statements.
   class Nesting {
   public:
-    explicit Nesting(Compiler &compiler);
+    Nesting(Compiler &compiler, bool statement);
     ~Nesting() { --compiler.depth; }
     Nesting(const Nesting &) = delete;
     Nesting &operator=(const Nesting &) = delete;
@@ -294,8 +303,10 @@ private:
   };
   // Local initialisation at an absolute cell, for nested lists.
   void initialiseAt(Symbol *target, int32_t cell, const ZOLT::expression_t &e);
-  // Statements of a block, and a statement with its nesting counted.
+  // A statement with its nesting counted.
   void compileStatement(ZOLT::Statement &stat);
+  // Lays out what a reference symbol points to, keeping its own offset.
+  void layoutReferenced(Symbol *symbol);
 
   ZOLT::TimedAutomataSystem *parsedSystem;
   base::Handle<model::System> network;

@@ -1,0 +1,216 @@
+// The compile-time symbol tree built from the declarations of small models.
+
+#include "compiler_fixture.h"
+
+#include "frontend/constants.h"
+#include "frontend/declarations.h"
+
+namespace compiler {
+namespace testing {
+namespace {
+
+class SymbolTree : public CompilerFixture {
+protected:
+  /// Loads the model and builds the tree of its global frame.
+  void build(const std::string &globals, const std::string &parameters = "",
+             const std::string &locals = "", const std::string &instantiation = "",
+             const std::string &systemLine = "system P;") {
+    load(document(globals, templ("P", parameters, locals, location(0, "A")), instantiation,
+                  systemLine));
+    root = base::Handle<Symbol>(new Symbol());
+    root->addFrame(system.getGlobals().frame);
+  }
+
+  Symbol *child(Symbol *parent, const std::string &name) {
+    for (Symbol *s = parent->getFirstChild(); s; s = s->getNext()) {
+      if (s->name == name)
+        return s;
+    }
+    ADD_FAILURE() << "no child " << name;
+    return nullptr;
+  }
+
+  ZOLT::variable_t *variable(const std::string &name) {
+    for (ZOLT::variable_t &v : system.getGlobals().variables) {
+      if (v.symbol.getName() == name)
+        return &v;
+    }
+    ADD_FAILURE() << "no variable " << name;
+    return nullptr;
+  }
+
+  ZOLT::symbol_t frontSymbol(const std::string &name) {
+    ZOLT::symbol_t s;
+    EXPECT_TRUE(system.getGlobals().frame.resolve(name, s)) << name;
+    return s;
+  }
+
+  base::Handle<Symbol> root;
+};
+
+TEST_F(SymbolTree, ATwoDimensionalArrayCarriesItsInitialiserOnEveryLevel) {
+  build("int[0,9] a[2][3] = {{1, 2, 3}, {4, 5, 6}};");
+  Symbol *a = child(root.get(), "a");
+  ASSERT_NE(a, nullptr);
+  ZOLT::variable_t *record = variable("a");
+  Symbol *row = a->getFirstChild();
+  ASSERT_NE(row, nullptr);
+  Symbol *element = row->getFirstChild();
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(row->getNext(), nullptr);
+  EXPECT_EQ(element->getFirstChild(), nullptr);
+  EXPECT_EQ(row->name, "");
+  EXPECT_EQ(element->name, "");
+  EXPECT_EQ(element->type.getBase(), ZOLT::type_t::INT);
+  for (Symbol *s : {a, row, element}) {
+    EXPECT_EQ(s->declaration, record);
+    EXPECT_TRUE(s->hasInitialiser);
+    EXPECT_EQ(s->initialiser, record->initialiser);
+  }
+  EXPECT_EQ(a->symbol, frontSymbol("a"));
+  EXPECT_EQ(row->parent, a);
+  EXPECT_EQ(element->parent, row);
+}
+
+TEST_F(SymbolTree, PrefixesPassToElementsAndFields) {
+  build("const int c[2] = {1, 2};\n"
+        "typedef struct { int x; bool b; } R;\n"
+        "meta R m;\n"
+        "clock z[3];");
+  Symbol *c = child(root.get(), "c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->getFirstChild()->type.hasPrefix(ZOLT::prefix::CONSTANT));
+  Symbol *m = child(root.get(), "m");
+  ASSERT_NE(m, nullptr);
+  Symbol *x = m->getFirstChild();
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->name, "x");
+  EXPECT_TRUE(x->type.hasPrefix(ZOLT::prefix::META));
+  EXPECT_EQ(x->frameIndex, 0);
+  EXPECT_EQ(m->findField(1)->name, "b");
+  EXPECT_EQ(m->findField(2), nullptr);
+  // A clock array gets no initialiser anywhere, though it has a record.
+  Symbol *z = child(root.get(), "z");
+  ASSERT_NE(z, nullptr);
+  EXPECT_NE(z->declaration, nullptr);
+  EXPECT_FALSE(z->hasInitialiser);
+  EXPECT_FALSE(z->getFirstChild()->hasInitialiser);
+}
+
+TEST_F(SymbolTree, NamesWithoutCellsGetNoSymbolAndVoidFunctionsAVoidResult) {
+  build("typedef int[0,3] small;\nvoid f() { }\nint g() { return 1; }");
+  // Type names ("bool", "int", ...), templates and the type name above make
+  // nothing; the reference clock comes first.
+  Symbol *first = root->getFirstChild();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name, "t(0)");
+  for (Symbol *s = root->getFirstChild(); s; s = s->getNext()) {
+    EXPECT_NE(s->name, "small");
+    EXPECT_NE(s->name, "int");
+  }
+  Symbol *f = child(root.get(), "f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->getFirstChild(), nullptr);
+  EXPECT_EQ(f->getFirstChild()->name, "return value");
+  EXPECT_EQ(f->getFirstChild()->type.getBase(), ZOLT::type_t::VOID);
+  Symbol *g = child(root.get(), "g");
+  EXPECT_EQ(g->getFirstChild()->type.getBase(), ZOLT::type_t::INT);
+  EXPECT_NE(g->declaration, nullptr);
+}
+
+TEST_F(SymbolTree, FindWalksUpFromAProcessAndBoundParametersCarryTheirArgument) {
+  build("int g;", "const int id, int &r", "int local;", "Q = P(3, g);", "system Q;");
+  Symbol *process = child(root.get(), "Q");
+  ASSERT_NE(process, nullptr);
+  ZOLT::template_t &t = system.getTemplates().front();
+  ZOLT::symbol_t localSymbol;
+  ASSERT_TRUE(t.frame.resolve("local", localSymbol));
+  Symbol *local = process->find(localSymbol);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->parent, process);
+  EXPECT_EQ(root->find(localSymbol), nullptr);
+  Symbol *g = process->find(frontSymbol("g"));
+  EXPECT_EQ(g, child(root.get(), "g"));
+
+  Symbol *id = child(process, "id");
+  Symbol *r = child(process, "r");
+  ASSERT_NE(id, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(id->bound);
+  EXPECT_TRUE(id->hasInitialiser);
+  EXPECT_EQ(id->initialiser.toString(), "3");
+  EXPECT_FALSE(id->reference);
+  EXPECT_TRUE(r->bound);
+  EXPECT_TRUE(r->reference);
+  EXPECT_EQ(r->initialiser.toString(), "g");
+  EXPECT_EQ(child(process, "A")->type.getBase(), ZOLT::type_t::LOCATION);
+}
+
+TEST_F(SymbolTree, AParameterTheInstanceLeavesUnboundHasNoInitialiser) {
+  build("", "int a, int b", "", "Q = P(1, 2);", "system Q;");
+  Symbol *q = child(root.get(), "Q");
+  ASSERT_NE(q, nullptr);
+  // The same process bound on its first parameter only.
+  auto *full = static_cast<ZOLT::instance_t *>(q->declaration);
+  ZOLT::instance_t partial;
+  partial.symbol = full->symbol;
+  partial.templ = full->templ;
+  ZOLT::symbol_t a;
+  ASSERT_TRUE(full->templ->frame.resolve("a", a));
+  partial.arguments[a] = full->arguments.at(a);
+  Symbol holder;
+  Symbol *p = holder.addSymbol("Q", full->symbol.getType(), &partial);
+  ASSERT_NE(p, nullptr);
+  Symbol *first = p->getFirstChild();
+  ASSERT_NE(first, nullptr);
+  Symbol *second = first->getNext();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->name, "a");
+  EXPECT_TRUE(first->bound);
+  EXPECT_EQ(first->initialiser.toString(), "1");
+  EXPECT_EQ(second->name, "b");
+  EXPECT_FALSE(second->bound);
+  EXPECT_FALSE(second->hasInitialiser);
+  EXPECT_EQ(second->frameIndex, 1);
+}
+
+TEST(SymbolLayout, OffsetsAreRelativeAndSizesCountChildren) {
+  Symbol root;
+  Symbol *parent = root.addChild("p", ZOLT::type_t::INT);
+  parent->setOffset(4);
+  Symbol *c = parent->addChild("c", ZOLT::type_t::INT);
+  c->setOffset(10);
+  EXPECT_EQ(c->offset, 6);
+  EXPECT_EQ(c->getOffset(), 10);
+  EXPECT_EQ(parent->getOffset(), 4);
+
+  Symbol *array =
+      root.addChild("a", ZOLT::type_t::createArray(ZOLT::type_t::INT, ZOLT::type_t::INT));
+  array->lower = 2;
+  array->upper = 4;
+  Symbol *element = array->addChild("", ZOLT::type_t::INT);
+  element->size = 3;
+  EXPECT_EQ(array->getSize(), 9);
+  Symbol *leaf = root.addChild("x", ZOLT::type_t::INT);
+  leaf->size = 5;
+  EXPECT_EQ(leaf->getSize(), 5);
+  EXPECT_EQ(root.getFirstChild(), parent);
+  EXPECT_EQ(parent->getNext(), array);
+  EXPECT_EQ(array->getNext(), leaf);
+}
+
+TEST(SymbolLayout, TwoHundredThousandSiblingsAreReleasedWithoutDeepRecursion) {
+  base::Handle<Symbol> root(new Symbol());
+  for (int i = 0; i < 200000; ++i)
+    root->addChild("v", ZOLT::type_t::INT);
+  int count = 0;
+  for (Symbol *s = root->getFirstChild(); s; s = s->getNext())
+    ++count;
+  EXPECT_EQ(count, 200000);
+  root = nullptr; // a recursive release would overflow the stack here
+  EXPECT_EQ(root.get(), nullptr);
+}
+
+} // namespace
+} // namespace testing
+} // namespace compiler
