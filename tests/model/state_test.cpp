@@ -254,16 +254,22 @@ TEST_F(StateBlockTest, ConstrainOneEqualsArrayOfOne) {
   buildDefault();
   GlobalState *a = make(0, 0, 0, 0, 10);
   GlobalState *b = make(0, 0, 0, 0, 10);
-  ClockConstraint c[2] = {{2, 1, dbm_strict(3)}, {0, 0, 0}};
-  EXPECT_TRUE(a->constrain(c, 1));
-  // The same constraint handed over as an array through the n-ary path.
-  ClockConstraint both[2] = {c[0], c[0]};
-  EXPECT_TRUE(b->constrain(both, 2));
+  GlobalState *c = make(0, 0, 0, 0, 10);
+  const ClockConstraint one{2, 1, dbm_strict(3)};
+  EXPECT_TRUE(a->constrain(&one, 1));
+  // The n-ary library call with an array of that one constraint.
+  ASSERT_EQ(1, dbm_constrain_n(b->zone->bounds(), b->zone->getDim(), &one, 1));
   EXPECT_TRUE(a->equals(*b));
+  // The same constraint twice goes through the n-ary path of the state.
+  const ClockConstraint twice[2] = {one, one};
+  EXPECT_TRUE(c->constrain(twice, 2));
+  EXPECT_TRUE(a->equals(*c));
+  EXPECT_EQ(dbm_strict(3), a->zone->at(2, 1));
+  // No constraint: nothing changes.
   EXPECT_TRUE(a->constrain(nullptr, 0));
   EXPECT_TRUE(a->equals(*b));
-  a->release();
-  b->release();
+  for (GlobalState *s : {a, b, c})
+    s->release();
 }
 
 TEST_F(StateBlockTest, ContradictingConstraintsEmptyTheZone) {
