@@ -77,6 +77,10 @@ public:
     assert(id >= 0 && id < locationCount());
     return locationTable[static_cast<size_t>(id)];
   }
+  const ControlState &locationById(int32_t id) const {
+    assert(id >= 0 && id < locationCount());
+    return locationTable[static_cast<size_t>(id)];
+  }
 
   /// Sets the process's number to the current count and appends it.
   /// Expects a non-null process.

@@ -19,7 +19,7 @@ struct EdgeArrayTest : ::testing::Test {
   // Edges are only compared by address here; they need no process.
   std::vector<base::Handle<Edge>> edges;
   EdgeArrayTest() {
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < 100; ++k)
       edges.emplace_back(new Edge);
   }
   Edge *e(int k) { return edges[size_t(k)].get(); }
@@ -72,6 +72,30 @@ TEST_F(EdgeArrayTest, ArraysThatShareAPrefixStayApart) {
   l.copyTo(copy.data());
   EXPECT_EQ(longer, copy);
   EXPECT_EQ(l.data(), internEdgeArray(ConstEdgeArray(longer.data())).data());
+}
+
+TEST_F(EdgeArrayTest, StoredArraysAreFoundAgainAfterTheTableGrew) {
+  // 10,000 pairs plus 100 triples: more than the 8192 nodes that make the
+  // table of 4096 buckets double.
+  std::vector<std::vector<Edge *>> arrays;
+  for (int a = 0; a < 100; ++a) {
+    for (int b = 0; b < 100; ++b)
+      arrays.push_back({e(a), e(b), nullptr});
+    arrays.push_back({e(a), e(a), e(a), nullptr});
+  }
+  std::vector<ConstEdgeArray> stored;
+  for (const auto &array : arrays)
+    stored.push_back(internEdgeArray(ConstEdgeArray(array.data())));
+  for (size_t k = 0; k < arrays.size(); ++k) {
+    std::vector<Edge *> copy = arrays[k];
+    ASSERT_EQ(stored[k].data(), internEdgeArray(ConstEdgeArray(copy.data())).data()) << k;
+    ASSERT_TRUE(stored[k] == ConstEdgeArray(copy.data()));
+  }
+  std::set<Edge *const *> distinct;
+  for (ConstEdgeArray array : stored)
+    distinct.insert(array.data());
+  EXPECT_EQ(arrays.size(), distinct.size());
+  EXPECT_GT(internedEdgeArrayCount(), 8192u);
 }
 
 TEST_F(EdgeArrayTest, ComparisonGoesUpToTheTerminator) {
