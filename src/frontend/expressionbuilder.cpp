@@ -152,9 +152,15 @@ type_t ExpressionBuilder::applyPrefix(int32_t prefix, type_t type) {
 
 bool ExpressionBuilder::applyArrayDimensions(type_t &type, uint32_t count) {
   bool complete = true;
+  bool tooDeep = false;
   for (uint32_t k = 0; k < count; ++k) {
     expression_t size;
     complete = takeExpression(size) && complete;
+    // Sizes beyond the deepest nesting are taken but add no level.
+    if (type.getDepth() >= type_t::kMaxDepth) {
+      tooDeep = true;
+      continue;
+    }
     const type_t indices = type_t::createInteger(makeConstant(0), lastIndex(size));
     type_t array = type_t::createArray(indices, type);
     if (type.hasPrefix(prefix::CONSTANT))
@@ -163,6 +169,8 @@ bool ExpressionBuilder::applyArrayDimensions(type_t &type, uint32_t count) {
       array = array.setPrefix(true, prefix::META);
     type = array;
   }
+  if (tooDeep)
+    report("%s", kTypeTooDeep);
   return complete;
 }
 
@@ -309,12 +317,20 @@ void ExpressionBuilder::structFieldEnd() {
 void ExpressionBuilder::typeStruct(int32_t prefix, uint32_t fields) {
   const size_t present = fields < typeStack.size() ? fields : typeStack.size();
   frame_t frame = frame_t::createFrame();
+  bool tooDeep = false;
   for (size_t k = typeStack.size() - present; k < typeStack.size(); ++k) {
     const TypeEntry &entry = typeStack[k];
-    frame.addSymbol(entry.name ? *entry.name : std::string(), entry.type);
+    // A field at the deepest nesting would take the record past it: the
+    // field keeps its name with an unknown type.
+    const bool refused = entry.type.getDepth() >= type_t::kMaxDepth;
+    tooDeep = tooDeep || refused;
+    frame.addSymbol(entry.name ? *entry.name : std::string(),
+                    refused ? type_t::UNKNOWN : entry.type);
   }
   typeStack.resize(typeStack.size() - present);
   typeStack.push_back(TypeEntry{applyPrefix(prefix, type_t::createRecord(frame)), std::nullopt});
+  if (tooDeep)
+    report("%s", kTypeTooDeep);
   if (present < fields)
     missingType();
 }

@@ -101,7 +101,8 @@ public:
   // declaration, then `typeStruct` with the number of `structField` calls.
   void typeName(int32_t prefix, const char *name, uint32_t range) override;
   /// Replaces the `fields` top (named) entries by one record type with the
-  /// prefix applied.
+  /// prefix applied. A field whose type is already at type_t::kMaxDepth
+  /// gets the type UNKNOWN instead, reported once as kTypeTooDeep.
   void typeStruct(int32_t prefix, uint32_t fields) override;
   /// Names the entry holding the field type (with `dim` dimensions applied)
   /// and pushes an unnamed copy of the field type for the next name. Throws
@@ -190,9 +191,14 @@ protected:
   /// Wraps `type` in `count` array levels whose sizes are taken from the
   /// expression stack (the top is the last dimension written), each indexed
   /// by the integers 0 to size - 1 and carrying the const and meta flags of
-  /// the element. Returns false when sizes were missing (placeholders were
-  /// used); the type stack is not touched.
+  /// the element. Levels that would nest the type deeper than
+  /// type_t::kMaxDepth are left out and reported once as kTypeTooDeep.
+  /// Returns false when sizes were missing (placeholders were used); the
+  /// type stack is not touched.
   bool applyArrayDimensions(type_t &type, uint32_t count);
+  /// The report for a type that would be nested deeper than
+  /// type_t::kMaxDepth (array levels, or records of records).
+  static constexpr const char *kTypeTooDeep = "Type is nested too deeply";
 
   /// Reports an error through the handler at its current position. Without
   /// a handler the message is thrown as TypeException instead, so that it

@@ -1,6 +1,8 @@
 #ifndef ZARVIK_FRONTEND_REFCOUNT_H
 #define ZARVIK_FRONTEND_REFCOUNT_H
 
+// Not base::Handle: these handles are classes of their own over nodes complete only in .cpp files.
+//
 // The reference counting behind the front end's handles (type_t, symbol_t,
 // frame_t, expression_t). Each handle is one pointer to a node that has a
 // public `int32_t count`; these functions keep that count. Only the source

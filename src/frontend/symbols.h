@@ -58,6 +58,18 @@ public:
   frame_t getParameters() const;
   frame_t getRecordFields() const;
 
+  /// Levels of nesting: 0 for the empty handle, a predefined type and an
+  /// integer or scalar-set type; otherwise one more than the deepest of the
+  /// element or result type, the array size type, the named type and the
+  /// types of the frame's symbols when this type was made (a symbol added
+  /// to the frame later is not counted). Every walk over a type recurses
+  /// about this deep; the builders refuse types deeper than kMaxDepth.
+  int32_t getDepth() const;
+  /// The deepest nesting a model may declare. Far beyond any real model,
+  /// and low enough that the recursive walks over types (checking, sizing,
+  /// printing, comparing, releasing) stay well inside the stack.
+  static constexpr int32_t kMaxDepth = 1000;
+
   /// True when any of `bits` is set in the prefix word.
   bool hasPrefix(int32_t bits) const;
   /// A new type sharing every field of this one, with `bits` set (flag true)

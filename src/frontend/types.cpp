@@ -2,8 +2,10 @@
 
 #include "frontend/refcount.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
+#include <initializer_list>
 
 namespace ZOLT {
 
@@ -12,6 +14,7 @@ namespace ZOLT {
 struct type_t::type_data {
   int32_t count;
   int32_t prefix;
+  int32_t depth; // see getDepth
   type_data *base;
   type_t sub;
   frame_t frame;
@@ -28,8 +31,8 @@ namespace {
 union PredefinedNode {
   type_t::type_data node;
   constexpr explicit PredefinedNode(type_t::type_data *self)
-      : node{INT32_MAX / 2, 0,        self,           type_t(),
-             frame_t(),     type_t(), expression_t(), expression_t()} {}
+      : node{INT32_MAX / 2, 0, 0, self, type_t(), frame_t(), type_t(), expression_t(),
+             expression_t()} {}
   ~PredefinedNode() {}
 };
 
@@ -126,10 +129,23 @@ type_t type_t::setPrefix(bool flag, int32_t bits) const {
   return type_t(copy);
 }
 
+int32_t type_t::getDepth() const { return data ? data->depth : 0; }
+
 namespace {
 type_t::type_data *newNode(type_t::type_data *base) {
-  return new type_t::type_data{0,         0,        base,           type_t(),
-                               frame_t(), type_t(), expression_t(), expression_t()};
+  return new type_t::type_data{
+      0, 0, 0, base, type_t(), frame_t(), type_t(), expression_t(), expression_t()};
+}
+
+// One level more than the deepest of `types` and of the types of the
+// symbols of `frame`, saturating so that a sum never overflows.
+int32_t depthAbove(std::initializer_list<const type_t *> types, const frame_t &frame) {
+  int32_t deepest = 0;
+  for (const type_t *t : types)
+    deepest = std::max(deepest, t->getDepth());
+  for (int32_t i = 0, n = frame.empty() ? 0 : frame.getSize(); i < n; ++i)
+    deepest = std::max(deepest, frame[i].getType().getDepth());
+  return deepest < INT32_MAX ? deepest + 1 : deepest;
 }
 } // namespace
 
@@ -150,6 +166,7 @@ type_t type_t::createScalarSet(expression_t lower, expression_t upper) {
 type_t type_t::createRecord(frame_t fields) {
   type_data *node = newNode(RECORD.data);
   node->frame = std::move(fields);
+  node->depth = depthAbove({}, node->frame);
   return type_t(node);
 }
 
@@ -157,6 +174,7 @@ type_t type_t::createFunction(frame_t parameters, type_t result) {
   type_data *node = newNode(FUNCTION.data);
   node->frame = std::move(parameters);
   node->sub = std::move(result);
+  node->depth = depthAbove({&node->sub}, node->frame);
   return type_t(node);
 }
 
@@ -164,24 +182,28 @@ type_t type_t::createArray(type_t size, type_t element) {
   type_data *node = newNode(ARRAY.data);
   node->size = std::move(size);
   node->sub = std::move(element);
+  node->depth = depthAbove({&node->size, &node->sub}, frame_t());
   return type_t(node);
 }
 
 type_t type_t::createTypeName(type_t named) {
   type_data *node = newNode(TYPENAME.data);
   node->sub = std::move(named);
+  node->depth = depthAbove({&node->sub}, frame_t());
   return type_t(node);
 }
 
 type_t type_t::createTemplate(frame_t parameters) {
   type_data *node = newNode(TEMPLATE.data);
   node->frame = std::move(parameters);
+  node->depth = depthAbove({}, node->frame);
   return type_t(node);
 }
 
 type_t type_t::createProcess(frame_t frame) {
   type_data *node = newNode(PROCESS.data);
   node->frame = std::move(frame);
+  node->depth = depthAbove({}, node->frame);
   return type_t(node);
 }
 

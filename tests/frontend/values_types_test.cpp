@@ -76,6 +76,39 @@ TEST(TypeFactories, BasesAndFields) {
   EXPECT_FALSE(range.hasPrefix(0xff));
 }
 
+// Depth counts the levels every walk over a type recurses through.
+TEST(TypeFactories, DepthIsOneMoreThanTheDeepestPart) {
+  const type_t range = type_t::createInteger(num(0), num(3));
+  EXPECT_EQ(0, type_t().getDepth());
+  EXPECT_EQ(0, type_t::INT.getDepth());
+  EXPECT_EQ(0, range.getDepth());
+  EXPECT_EQ(0, type_t::createScalarSet(num(0), num(1)).getDepth());
+  const type_t array = type_t::createArray(range, type_t::INT);
+  const type_t matrix = type_t::createArray(range, array);
+  EXPECT_EQ(1, array.getDepth());
+  EXPECT_EQ(2, matrix.getDepth());
+  EXPECT_EQ(2, matrix.setPrefix(true, prefix::CONSTANT).getDepth());
+  // A scalar-set array indexed by an array-typed size still counts the size.
+  EXPECT_EQ(3, type_t::createArray(matrix, type_t::BOOL).getDepth());
+
+  frame_t fields = frame_t::createFrame();
+  fields.addSymbol("a", type_t::INT);
+  fields.addSymbol("m", matrix);
+  fields.addSymbol("b", array);
+  const type_t record = type_t::createRecord(fields);
+  EXPECT_EQ(3, record.getDepth());
+  EXPECT_EQ(1, type_t::createRecord(frame_t::createFrame()).getDepth());
+  EXPECT_EQ(1, type_t::createRecord(frame_t()).getDepth());
+  EXPECT_EQ(4, type_t::createTypeName(record).getDepth());
+  EXPECT_EQ(4, type_t::createFunction(fields, record).getDepth());
+  EXPECT_EQ(2, type_t::createFunction(frame_t(), array).getDepth());
+  EXPECT_EQ(3, type_t::createTemplate(fields).getDepth());
+  EXPECT_EQ(3, type_t::createProcess(fields).getDepth());
+  // Symbols added after the type was made are not counted.
+  fields.addSymbol("late", type_t::createArray(range, matrix));
+  EXPECT_EQ(3, record.getDepth());
+}
+
 TEST(TypePrefix, SetPrefixCopiesAndKeepsTheBase) {
   type_t constInt = type_t::INT.setPrefix(true, prefix::CONSTANT);
   EXPECT_NE(type_t::INT, constInt);
