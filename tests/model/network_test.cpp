@@ -15,17 +15,17 @@ using namespace network_fixture;
 
 // -- Interned edge arrays ------------------------------------------------------
 
-struct EdgeArrayTest : ::testing::Test {
+struct InternedEdgeArray : ::testing::Test {
   // Edges are only compared by address here; they need no process.
   std::vector<base::Handle<Edge>> edges;
-  EdgeArrayTest() {
+  InternedEdgeArray() {
     for (int k = 0; k < 100; ++k)
       edges.emplace_back(new Edge);
   }
   Edge *e(int k) { return edges[size_t(k)].get(); }
 };
 
-TEST_F(EdgeArrayTest, EqualArraysInternToOnePointerAndOtherOrdersToAnother) {
+TEST_F(InternedEdgeArray, EqualArraysInternToOnePointerAndOtherOrdersToAnother) {
   Edge *first[] = {e(0), e(1), nullptr};
   Edge *second[] = {e(0), e(1), nullptr}; // built apart, same edges, same order
   Edge *swapped[] = {e(1), e(0), nullptr};
@@ -49,7 +49,7 @@ TEST_F(EdgeArrayTest, EqualArraysInternToOnePointerAndOtherOrdersToAnother) {
   EXPECT_EQ(before + 2, internedEdgeArrayCount());
 }
 
-TEST_F(EdgeArrayTest, ArraysThatShareAPrefixStayApart) {
+TEST_F(InternedEdgeArray, ArraysThatShareAPrefixStayApart) {
   // Long arrays (more than the hash takes in one piece) and a prefix of one.
   std::vector<Edge *> longer, shorter, differentLast;
   for (int k = 0; k < 40; ++k)
@@ -74,7 +74,7 @@ TEST_F(EdgeArrayTest, ArraysThatShareAPrefixStayApart) {
   EXPECT_EQ(l.data(), internEdgeArray(ConstEdgeArray(longer.data())).data());
 }
 
-TEST_F(EdgeArrayTest, StoredArraysAreFoundAgainAfterTheTableGrew) {
+TEST_F(InternedEdgeArray, StoredArraysAreFoundAgainAfterTheTableGrew) {
   // 10,000 pairs plus 100 triples: more than the 8192 nodes that make the
   // table of 4096 buckets double.
   std::vector<std::vector<Edge *>> arrays;
@@ -98,7 +98,7 @@ TEST_F(EdgeArrayTest, StoredArraysAreFoundAgainAfterTheTableGrew) {
   EXPECT_GT(internedEdgeArrayCount(), 8192u);
 }
 
-TEST_F(EdgeArrayTest, ComparisonGoesUpToTheTerminator) {
+TEST_F(InternedEdgeArray, ComparisonGoesUpToTheTerminator) {
   Edge *ab[] = {e(0), e(1), nullptr};
   Edge *ab2[] = {e(0), e(1), nullptr};
   Edge *a[] = {e(0), nullptr};
@@ -135,11 +135,11 @@ TEST(EmptyEdgeArray, IsTheTerminatorAloneAndNotInterned) {
 
 // -- Edges ---------------------------------------------------------------------
 
-struct EdgeTest : ::testing::Test {
+struct NetworkEdge : ::testing::Test {
   CleanTables tables;
   SystemHandle system;
   GlobalState *state = nullptr;
-  EdgeTest() {
+  NetworkEdge() {
     ClockInfo::add("t(0)");
     ClockInfo::add("x");
     integerTable.add("v", 0, 10, 0);
@@ -150,10 +150,10 @@ struct EdgeTest : ::testing::Test {
     state = system->makeInitialState();
     state->zone->at(1, 0) = dbm_INFINITY; // x >= 0, unbounded
   }
-  ~EdgeTest() override { state->release(); }
+  ~NetworkEdge() override { state->release(); }
 };
 
-TEST_F(EdgeTest, AFreshEdgeHoldsNothing) {
+TEST_F(NetworkEdge, AFreshEdgeHoldsNothing) {
   base::Handle<Edge> edge(new Edge);
   EXPECT_EQ("", edge->guardText);
   EXPECT_EQ("", edge->syncText);
@@ -168,7 +168,7 @@ TEST_F(EdgeTest, AFreshEdgeHoldsNothing) {
   EXPECT_TRUE(edge->resetClocks.empty());
 }
 
-TEST_F(EdgeTest, SettersReplaceAndCountTheirReferences) {
+TEST_F(NetworkEdge, SettersReplaceAndCountTheirReferences) {
   base::Handle<Edge> edge(new Edge);
   ExpressionHandle first = constant(1);
   edge->setUpdate(first.get(), "v = 1");
@@ -184,7 +184,7 @@ TEST_F(EdgeTest, SettersReplaceAndCountTheirReferences) {
   EXPECT_EQ(1, second->count); // released with the edge
 }
 
-TEST_F(EdgeTest, ApplyGuardTightensTheZoneAndTestGuardLeavesItAlone) {
+TEST_F(NetworkEdge, ApplyGuardTightensTheZoneAndTestGuardLeavesItAlone) {
   base::Handle<Edge> edge(new Edge);
   // x <= 5 as a property; as plain code it only asks whether it can hold.
   edge->setGuard(constant(1).get(), clocks({atom(1, 0, 5, false)}).get(), "x <= 5");
@@ -194,7 +194,7 @@ TEST_F(EdgeTest, ApplyGuardTightensTheZoneAndTestGuardLeavesItAlone) {
   EXPECT_EQ(dbm_weak(5), state->zone->at(1, 0));
 }
 
-TEST_F(EdgeTest, AGuardThatCannotBeEvaluatedIsFalseAndSilentUnlessVerbose) {
+TEST_F(NetworkEdge, AGuardThatCannotBeEvaluatedIsFalseAndSilentUnlessVerbose) {
   base::Handle<Edge> edge(new Edge);
   TCTLExpressionHandle property(new TCTLExpressionAdaptor(divisionByZero(7)));
   edge->setGuard(divisionByZero(8).get(), property.get(), "7 / 0");
@@ -220,7 +220,7 @@ public:
   int32_t evaluate(PublicState &) override { throw Bug("broken"); }
 };
 
-TEST_F(EdgeTest, OtherErrorsAndUpdateErrorsPassToTheCaller) {
+TEST_F(NetworkEdge, OtherErrorsAndUpdateErrorsPassToTheCaller) {
   base::Handle<Edge> edge(new Edge);
   ExpressionHandle broken(new Broken);
   edge->setGuard(broken.get(), truth().get(), "");
@@ -229,7 +229,7 @@ TEST_F(EdgeTest, OtherErrorsAndUpdateErrorsPassToTheCaller) {
   EXPECT_THROW(edge->applyUpdate(*state), CannotEvaluateExpression);
 }
 
-TEST_F(EdgeTest, ApplyUpdateWritesTheStateAndToleratesNoUpdate) {
+TEST_F(NetworkEdge, ApplyUpdateWritesTheStateAndToleratesNoUpdate) {
   base::Handle<Edge> edge(new Edge);
   edge->applyUpdate(*state); // no update: nothing happens
   EXPECT_EQ(0, state->getVariables()[0]);
@@ -241,12 +241,12 @@ TEST_F(EdgeTest, ApplyUpdateWritesTheStateAndToleratesNoUpdate) {
 
 // -- Process indexes -----------------------------------------------------------
 
-struct ProcessTest : ::testing::Test {
+struct NetworkProcess : ::testing::Test {
   CleanTables tables;
   SystemHandle system{new System(1000)};
 };
 
-TEST_F(ProcessTest, AnEdgeWithoutSynchronisationIsInNoUrgentList) {
+TEST_F(NetworkProcess, AnEdgeWithoutSynchronisationIsInNoUrgentList) {
   ChannelInfo::add(true, false, "u", 0);
   ProcessBuilder p(*system, "P", 2);
   Edge *tau = p.edge(0, 1);
@@ -260,7 +260,7 @@ TEST_F(ProcessTest, AnEdgeWithoutSynchronisationIsInNoUrgentList) {
   EXPECT_FALSE(p.at(0)->urgentChannels.any());
 }
 
-TEST_F(ProcessTest, UrgentListsAndChannelBitsFollowTheChannelKinds) {
+TEST_F(NetworkProcess, UrgentListsAndChannelBitsFollowTheChannelKinds) {
   // Channels 1 to 33: 1 urgent, 2 urgent broadcast, 3 plain, 4 broadcast,
   // 5 to 32 plain, 33 urgent (the first bit of the second word).
   ChannelInfo::add(true, false, "u", 0);
@@ -308,7 +308,7 @@ TEST_F(ProcessTest, UrgentListsAndChannelBitsFollowTheChannelKinds) {
   }
 }
 
-TEST_F(ProcessTest, ComplementaryChannelsNeedASendFacingAReceive) {
+TEST_F(NetworkProcess, ComplementaryChannelsNeedASendFacingAReceive) {
   UrgentChannels sendsOne{{0, 0}, {1, 0}};
   UrgentChannels receivesOne{{1, 0}, {0, 0}};
   UrgentChannels receivesOneInWordTwo{{0, 1}, {0, 0}};
@@ -323,7 +323,7 @@ TEST_F(ProcessTest, ComplementaryChannelsNeedASendFacingAReceive) {
   EXPECT_FALSE((UrgentChannels{{0, 0}, {0, 0}}).any());
 }
 
-TEST_F(ProcessTest, FinaliseFilesEveryEdgeByItsLocations) {
+TEST_F(NetworkProcess, FinaliseFilesEveryEdgeByItsLocations) {
   ProcessBuilder p(*system, "P", 3);
   Edge *e0 = p.edge(0, 1);
   Edge *e1 = p.edge(1, 2);

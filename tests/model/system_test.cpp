@@ -70,7 +70,7 @@ TEST(SystemBuilding, ProcessesAreNumberedInOrder) {
   EXPECT_EQ(q, system->getProcesses()[1]);
 }
 
-struct UpdatesTest : ::testing::Test {
+struct SystemUpdates : ::testing::Test {
   CleanTables tables;
   SystemHandle system{new System(0)};
   std::string log;
@@ -82,7 +82,7 @@ struct UpdatesTest : ::testing::Test {
   }
 };
 
-TEST_F(UpdatesTest, UpdatesRunInTheOrderTheyWereAdded) {
+TEST_F(SystemUpdates, UpdatesRunInTheOrderTheyWereAdded) {
   EXPECT_FALSE(system->getAfterUpdate());
   EXPECT_FALSE(system->getBeforeUpdate());
   ExpressionHandle a = mark('a');
@@ -100,7 +100,7 @@ TEST_F(UpdatesTest, UpdatesRunInTheOrderTheyWereAdded) {
   EXPECT_EQ("xy", log);
 }
 
-TEST_F(UpdatesTest, TheDepthCounterIsAddedOnceAndCountsSuccessors) {
+TEST_F(SystemUpdates, TheDepthCounterIsAddedOnceAndCountsSuccessors) {
   system->addAfterUpdate(mark('a'));
   system->addDepthMeta();
   Expression *after = system->getAfterUpdate().get();
@@ -130,7 +130,7 @@ TEST_F(UpdatesTest, TheDepthCounterIsAddedOnceAndCountsSuccessors) {
   state->release();
 }
 
-TEST_F(UpdatesTest, ProgressMeasuresKeepTheirOrder) {
+TEST_F(SystemUpdates, ProgressMeasuresKeepTheirOrder) {
   ExpressionHandle guard = constant(1), first = constant(2), second = constant(3);
   system->addProgressMeasure(guard, first);
   system->addProgressMeasure(nullptr, second);
@@ -143,10 +143,10 @@ TEST_F(UpdatesTest, ProgressMeasuresKeepTheirOrder) {
 
 // -- Initial state and invariants --------------------------------------------------
 
-struct StateTest : ::testing::Test {
+struct SystemStateQueries : ::testing::Test {
   CleanTables tables;
   SystemHandle system{new System(10)};
-  StateTest() {
+  SystemStateQueries() {
     ClockInfo::add("t(0)");
     ClockInfo::add("x");
     ClockInfo::add("y");
@@ -156,7 +156,7 @@ struct StateTest : ::testing::Test {
   }
 };
 
-TEST_F(StateTest, TheInitialStateStartsEveryProcessAtItsInitialLocation) {
+TEST_F(SystemStateQueries, TheInitialStateStartsEveryProcessAtItsInitialLocation) {
   ProcessBuilder p(*system, "P", 2);
   ProcessBuilder q(*system, "Q", 3, 1);
   q.process->initial = q.at(2);
@@ -190,7 +190,7 @@ TEST_F(StateTest, TheInitialStateStartsEveryProcessAtItsInitialLocation) {
   again->release();
 }
 
-TEST_F(StateTest, InvariantsTightenTheZoneAndAViolationDropsTheState) {
+TEST_F(SystemStateQueries, InvariantsTightenTheZoneAndAViolationDropsTheState) {
   ProcessBuilder p(*system, "P", 2);
   ProcessBuilder q(*system, "Q", 1, 1);
   p.at(0)->setInvariant(clocks({atom(1, 0, 5, false)}).get(), "x <= 5");
@@ -220,7 +220,7 @@ TEST_F(StateTest, InvariantsTightenTheZoneAndAViolationDropsTheState) {
   EXPECT_TRUE(none->checkInvariants(*plain));
 }
 
-TEST_F(StateTest, AnInvariantThatCannotBeEvaluatedIsViolated) {
+TEST_F(SystemStateQueries, AnInvariantThatCannotBeEvaluatedIsViolated) {
   ProcessBuilder p(*system, "P", 1);
   p.at(0)->setInvariant(TCTLExpressionHandle(new TCTLExpressionAdaptor(divisionByZero(4))).get(),
                         "1 / 0");
@@ -236,7 +236,7 @@ TEST_F(StateTest, AnInvariantThatCannotBeEvaluatedIsViolated) {
             ::testing::internal::GetCapturedStderr());
 }
 
-TEST_F(StateTest, CommittedAndUrgentLocations) {
+TEST_F(SystemStateQueries, CommittedAndUrgentLocations) {
   ProcessBuilder p(*system, "P", 2);
   ProcessBuilder q(*system, "Q", 2, 1);
   p.at(1)->committed = 1;
@@ -259,12 +259,12 @@ TEST_F(StateTest, CommittedAndUrgentLocations) {
 
 // -- Urgent synchronisation ----------------------------------------------------------
 
-struct UrgentSyncTest : ::testing::Test {
+struct SystemUrgentSync : ::testing::Test {
   CleanTables tables;
   SystemHandle system{new System(20)};
 };
 
-TEST_F(UrgentSyncTest, WithoutUrgentChannelsNothingIsUrgent) {
+TEST_F(SystemUrgentSync, WithoutUrgentChannelsNothingIsUrgent) {
   int32_t c = ChannelInfo::add(false, false, "c", 0);
   ProcessBuilder p(*system, "P", 2);
   ProcessBuilder q(*system, "Q", 2, 1);
@@ -277,7 +277,7 @@ TEST_F(UrgentSyncTest, WithoutUrgentChannelsNothingIsUrgent) {
   EXPECT_FALSE(system->hasUrgentSync(*state));
 }
 
-TEST_F(UrgentSyncTest, ASenderAndAReceiverWhoseGuardsHold) {
+TEST_F(SystemUrgentSync, ASenderAndAReceiverWhoseGuardsHold) {
   int32_t plain = ChannelInfo::add(false, false, "plain", 0);
   int32_t c = ChannelInfo::add(true, false, "c", 0);
   int32_t d = ChannelInfo::add(true, false, "d", 0);
@@ -317,7 +317,7 @@ TEST_F(UrgentSyncTest, ASenderAndAReceiverWhoseGuardsHold) {
   }
 }
 
-TEST_F(UrgentSyncTest, PartnersAreFoundAcrossOtherProcesses) {
+TEST_F(SystemUrgentSync, PartnersAreFoundAcrossOtherProcesses) {
   int32_t c = ChannelInfo::add(true, false, "c", 0);
   int32_t d = ChannelInfo::add(true, false, "d", 0);
   ProcessBuilder p(*system, "P", 2);
@@ -336,7 +336,7 @@ TEST_F(UrgentSyncTest, PartnersAreFoundAcrossOtherProcesses) {
   EXPECT_FALSE(system->hasUrgentSync(*none));
 }
 
-TEST_F(UrgentSyncTest, AnUrgentBroadcastSendNeedsNoReceiver) {
+TEST_F(SystemUrgentSync, AnUrgentBroadcastSendNeedsNoReceiver) {
   int32_t b = ChannelInfo::add(true, true, "b", 0);
   ProcessBuilder p(*system, "P", 3);
   p.sync(0, 2, b);
@@ -349,7 +349,7 @@ TEST_F(UrgentSyncTest, AnUrgentBroadcastSendNeedsNoReceiver) {
   EXPECT_FALSE(system->hasUrgentSync(*ScopedState(*system, {p.at(2)})));
 }
 
-TEST_F(UrgentSyncTest, ASynchronisationValueThatCannotBeEvaluatedDropsOnlyItsEdge) {
+TEST_F(SystemUrgentSync, ASynchronisationValueThatCannotBeEvaluatedDropsOnlyItsEdge) {
   int32_t c = ChannelInfo::add(true, false, "c", 0);
   ProcessBuilder p(*system, "P", 3);
   Edge *broken = p.sync(0, 2, c);
@@ -424,25 +424,25 @@ TEST(EntersNoLoopEntry, AskTheLocationsOfTheEdgesProcessesInTheState) {
 
 // -- Predecessor zones ------------------------------------------------------------------
 
-struct PredecessorTest : ::testing::Test {
+struct SystemPredecessorZone : ::testing::Test {
   CleanTables tables;
   SystemHandle system{new System(4)};
   static constexpr uint32_t kDim = 3; // t(0), x, y
   region *zone = nullptr;
-  PredecessorTest() {
+  SystemPredecessorZone() {
     ClockInfo::add("t(0)");
     ClockInfo::add("x");
     ClockInfo::add("y");
     integerTable.add("v", 0, 9, 2);
     zone = region::create(kDim, true);
   }
-  ~PredecessorTest() override { region::destroy(zone); }
+  ~SystemPredecessorZone() override { region::destroy(zone); }
   void constrain(std::initializer_list<ClockConstraint> list) {
     ASSERT_TRUE(dbm_constrain_n(zone->bounds(), kDim, list.begin(), uint32_t(list.size())));
   }
 };
 
-TEST_F(PredecessorTest, UndoesTheResetAndAppliesTheGuard) {
+TEST_F(SystemPredecessorZone, UndoesTheResetAndAppliesTheGuard) {
   // Reset x to 0 under the guard y >= 3; target x <= 2 and y - x >= 3.
   ProcessBuilder p(*system, "P", 2);
   Edge *edge = p.edge(0, 1);
@@ -466,7 +466,7 @@ TEST_F(PredecessorTest, UndoesTheResetAndAppliesTheGuard) {
   EXPECT_EQ(dbm_INFINITY, state->zone->at(1, 0)); // the state is untouched
 }
 
-TEST_F(PredecessorTest, RecordsInvariantsGuardsAndResetsOfEveryEdgeWithoutChangingTheState) {
+TEST_F(SystemPredecessorZone, RecordsInvariantsGuardsAndResetsOfEveryEdgeWithoutChangingTheState) {
   // P: 0 -> 1 with invariant x <= 4 at 0, update v = 7 and y = 0;
   // Q: 0 -> 1 with guard x >= 1.
   ProcessBuilder p(*system, "P", 2);
@@ -493,7 +493,7 @@ TEST_F(PredecessorTest, RecordsInvariantsGuardsAndResetsOfEveryEdgeWithoutChangi
   region::destroy(expected);
 }
 
-TEST_F(PredecessorTest, AnEmptyResultIsMarkedAtTheOrigin) {
+TEST_F(SystemPredecessorZone, AnEmptyResultIsMarkedAtTheOrigin) {
   // Two constraints whose contradiction only the closure shows: x - y <= -1
   // and y <= 0 (with x >= 0).
   ProcessBuilder p(*system, "P", 2);
@@ -509,7 +509,7 @@ TEST_F(PredecessorTest, AnEmptyResultIsMarkedAtTheOrigin) {
   EXPECT_EQ(-1, zone->at(0, 0));
 }
 
-TEST_F(PredecessorTest, AResetOutsideTheTargetEmptiesTheZone) {
+TEST_F(SystemPredecessorZone, AResetOutsideTheTargetEmptiesTheZone) {
   ProcessBuilder p(*system, "P", 2);
   Edge *edge = p.edge(0, 1);
   edge->setUpdate(resetClock(1, 0).get(), "x = 0");
