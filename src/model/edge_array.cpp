@@ -31,6 +31,7 @@ base::IntrusiveHashTable &table() {
 // The hash over the pointer words, taken as 32-bit halves. Copied through a
 // small buffer so that no pointer is read as an integer in place.
 uint32_t hashEdges(Edge *const *edges, size_t n) {
+  static_assert(sizeof(Edge *) <= 2 * sizeof(uint32_t), "a pointer fits two words");
   constexpr size_t kChunk = 16;
   uint32_t words[2 * kChunk];
   uint32_t hash = 0;
