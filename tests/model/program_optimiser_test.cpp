@@ -4,6 +4,7 @@
 // appended.
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,16 @@ TEST_F(OptimiserTest, TruncateDropsCodeLinesAndWindowEntries) {
   EXPECT_EQ(words({{Opcode::kPush, 1}}), p->codeWords());
   EXPECT_EQ((std::vector<int32_t>{1, 1}), p->lineWords());
   EXPECT_EQ((std::vector<int32_t>{0}), p->windowEntries());
+}
+
+TEST(ProgramOptimiserSetting, FollowsTheEnvironmentAtStartUp) {
+  // Present with any value, empty included, turns it off.
+  EXPECT_EQ(std::getenv("DISABLE_OPTIMISER") == nullptr, Program::optimiserEnabled());
+  {
+    OptimiserSwitch flipped(!Program::optimiserEnabled());
+    EXPECT_EQ(std::getenv("DISABLE_OPTIMISER") != nullptr, Program::optimiserEnabled());
+  }
+  EXPECT_EQ(std::getenv("DISABLE_OPTIMISER") == nullptr, Program::optimiserEnabled());
 }
 
 TEST(ProgramOpcodes, OperandCountsAndUnknownOpcodes) {
