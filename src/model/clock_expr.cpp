@@ -24,7 +24,7 @@ ClockExprAtom ClockExprAtom::negate() const {
   // -INT32_MIN wraps to itself at run time, so a range reaching it has no
   // tighter description than the full range.
   int32_t lo = INT32_MIN, hi = INT32_MAX;
-  if (boundMin != INT32_MIN) {
+  if (boundMin != INT32_MIN && boundMax != INT32_MIN) {
     lo = -boundMax;
     hi = -boundMin;
   }

@@ -162,7 +162,8 @@ TEST_F(PropertyTest, AtomNegation) {
   for (const Range &r : std::vector<Range>{{2, 10, -10, -2},
                                            {-5, INT_MAX, -INT_MAX, 5},
                                            {INT_MIN, 4, INT_MIN, INT_MAX},
-                                           {INT_MIN, INT_MIN, INT_MIN, INT_MAX}}) {
+                                           {INT_MIN, INT_MIN, INT_MIN, INT_MAX},
+                                           {5, INT_MIN, INT_MIN, INT_MAX}}) {
     ClockExprAtom a(constant(kX), constant(0), constant(r.min), false, {kX}, {}, r.min, r.max);
     const ClockExprAtom b = a.negate();
     EXPECT_EQ(r.negMin, b.boundMin) << r.min << " " << r.max;
