@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,121 @@ TEST_F(OptimiserCases, FoldingComputesWhatARunComputes) {
     p->append(1, f.op);
     EXPECT_EQ(words({{Opcode::kPush, expected}}), p->codeWords());
   }
+}
+
+// Random straight-line expressions give the same value, or the same error
+// message, with and without the optimiser.
+class RandomCode {
+public:
+  RandomCode(uint32_t seed, std::vector<int32_t> cells) : rng(seed), cells(std::move(cells)) {}
+
+  std::vector<Instr> expression() {
+    std::vector<Instr> out;
+    generate(out, 4);
+    return out;
+  }
+
+private:
+  int32_t pick(std::initializer_list<int32_t> values) {
+    std::uniform_int_distribution<size_t> d(0, values.size() - 1);
+    return values.begin()[d(rng)];
+  }
+  int32_t value() { return pick({0, 1, 2, 3, -1, -4, 7, 33, INT_MIN, INT_MAX}); }
+  int32_t cell() {
+    std::uniform_int_distribution<size_t> d(0, cells.size() - 1);
+    return cells[d(rng)];
+  }
+
+  void generate(std::vector<Instr> &out, int depth) {
+    std::uniform_int_distribution<int> shape(0, depth <= 0 ? 2 : 8);
+    switch (shape(rng)) {
+    case 0:
+      out.push_back({Opcode::kPush, value()});
+      return;
+    case 1:
+      out.push_back({Opcode::kLid, cell()});
+      return;
+    case 2:
+      out.push_back({Opcode::kPush, cell()});
+      out.push_back({pick({0, 1}) ? Opcode::kLoadvar : Opcode::kLoadvarN, 1});
+      return;
+    case 3: {
+      generate(out, depth - 1);
+      const Opcode unary[] = {Opcode::kUminus, Opcode::kNot};
+      out.push_back({unary[pick({0, 1})]});
+      if (pick({0, 1}))
+        out.push_back({Opcode::kNot});
+      return;
+    }
+    case 4: // e e' swap op: e' op e
+      generate(out, depth - 1);
+      generate(out, depth - 1);
+      out.push_back({Opcode::kSwap});
+      out.push_back({binary()});
+      return;
+    case 5: // e copy op: e op e
+      generate(out, depth - 1);
+      out.push_back({Opcode::kCopy});
+      out.push_back({binary()});
+      return;
+    case 6: // base + index * stride, index checked
+      out.push_back({Opcode::kPush, value()});
+      generate(out, depth - 1);
+      out.push_back({Opcode::kArray, pick({1, 3, 8}), pick({0, 1, 4})});
+      return;
+    default:
+      generate(out, depth - 1);
+      generate(out, depth - 1);
+      out.push_back({binary()});
+      return;
+    }
+  }
+
+  Opcode binary() {
+    static const Opcode ops[] = {Opcode::kPlus, Opcode::kMult, Opcode::kDiv,  Opcode::kMod,
+                                 Opcode::kBand, Opcode::kBor,  Opcode::kBxor, Opcode::kBlsh,
+                                 Opcode::kBrsh, Opcode::kAnd,  Opcode::kLt,   Opcode::kLe,
+                                 Opcode::kEq,   Opcode::kMin,  Opcode::kMax};
+    std::uniform_int_distribution<size_t> d(0, std::size(ops) - 1);
+    return ops[d(rng)];
+  }
+
+  std::mt19937 rng;
+  std::vector<int32_t> cells;
+};
+
+TEST_F(OptimiserTest, OptimisedCodeComputesWhatTheAppendedCodeComputes) {
+  GlobalState *s = makeState();
+  s->getVariables()[0] = 2;
+  s->getVariables()[1] = -7;
+  RandomCode random(20261214, {cellA, cellB, cellSeven, cellY});
+  auto outcome = [&](const std::vector<Instr> &code, bool optimise, size_t &words) {
+    OptimiserSwitch mode(optimise);
+    auto p = program();
+    int32_t line = 1;
+    for (const Instr &i : code)
+      p->append(line++, i.op, i.a, i.b);
+    p->append(line, Opcode::kHalt);
+    words = p->codeWords().size();
+    try {
+      const int32_t r = p->execute(s, 0);
+      return "value " + std::to_string(p->result(r)) + " at " + std::to_string(r);
+    } catch (const CannotEvaluateExpression &e) {
+      return std::string(e.what());
+    }
+  };
+  size_t shorter = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const std::vector<Instr> code = random.expression();
+    size_t plainWords = 0, optimisedWords = 0;
+    const std::string plain = outcome(code, false, plainWords);
+    const std::string optimised = outcome(code, true, optimisedWords);
+    ASSERT_EQ(plain, optimised) << "case " << n;
+    shorter += optimisedWords < plainWords;
+  }
+  // The rules do fire on such code.
+  EXPECT_GT(shorter, 500u);
+  s->release();
 }
 
 TEST_F(OptimiserTest, NothingIsMergedAcrossALabel) {
