@@ -14,7 +14,8 @@ int32_t MemoryTraceStore::push(model::ConstEdgeArray step, int32_t parent) {
 
 void MemoryTraceStore::pop() {
   assert(!entries.empty());
-  entries.pop_back();
+  if (!entries.empty())
+    entries.pop_back();
 }
 
 // A parent always precedes its child (it was in the store when the child was

@@ -24,7 +24,7 @@ public:
   /// Appends the entry (step, parent) and returns its index, the previous
   /// size. `parent` is -1 for a root.
   virtual int32_t push(model::ConstEdgeArray step, int32_t parent) = 0;
-  /// Removes the last entry. Expects: not empty.
+  /// Removes the last entry. Expects: not empty (an empty store stays empty).
   virtual void pop() = 0;
   /// The steps from the root of `index`'s ancestry (excluded) to `index`
   /// (included), oldest first; a `NullTrace` for -1 or an index not below
