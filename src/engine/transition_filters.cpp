@@ -45,7 +45,8 @@ void EnumeratingTransitionFilter::setProperty(const char *key, void *value) {
 }
 
 void AbstractTransitionFilter::activate() {
-  assert(system);
+  if (!system)
+    return; // nothing to size for; put expects a configured stage
   const auto &processes = system->getProcesses();
   processCount = static_cast<int32_t>(processes.size());
   channelCount = model::ChannelInfo::size();

@@ -47,8 +47,7 @@ public:
 
   /// Sizes the buckets, scratch and grouping arrays for the system and
   /// caches each outgoing edge of each location (by location id) with its
-  /// interned single-edge transition.
-  /// Expects: "old-kolmerat:SYSTEM" received.
+  /// interned single-edge transition. Without a system it does nothing.
   void activate() override;
 
   model::System *getSystem() const { return system.get(); }

@@ -94,10 +94,12 @@ TEST(CompiledFischer, SuccessorStagesKeepMutualExclusion) {
     seen.insert(at);
     // The invariant bounds the time in req after the delay; the guard into
     // cs leaves only x > 10 there.
-    if (at.rfind("req,", 0) == 0)
+    if (at.rfind("req,", 0) == 0) {
       EXPECT_EQ(s->zone->at(x1, 0), dbm_weak(10)) << at;
-    if (at.rfind("cs,", 0) == 0)
+    }
+    if (at.rfind("cs,", 0) == 0) {
       EXPECT_EQ(s->zone->at(0, x1), dbm_strict(-10)) << at;
+    }
     s->release();
   }
   EXPECT_EQ(seen.count("cs,cs"), 0u);
