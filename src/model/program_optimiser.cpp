@@ -6,8 +6,8 @@
 // a label (every jump target and entry point) stays as it is.
 
 #include <cstdlib>
+#include <utility>
 
-#include "base/exceptions.h"
 #include "model/program.h"
 #include "model/program_arithmetic.h"
 #include "model/variables.h"
