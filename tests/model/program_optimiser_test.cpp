@@ -296,6 +296,21 @@ TEST_F(OptimiserTest, OptimisedCodeComputesWhatTheAppendedCodeComputes) {
   s->release();
 }
 
+TEST_F(OptimiserTest, AKeptDivisionFailsAtItsOwnLine) {
+  OptimiserSwitch on(true);
+  auto p = program();
+  p->append(1, Opcode::kPush, 7);
+  p->append(2, Opcode::kPush, 0);
+  p->append(3, Opcode::kDiv);
+  p->append(4, Opcode::kHalt);
+  try {
+    p->execute(nullptr, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const CannotEvaluateExpression &e) {
+    EXPECT_STREQ("Division by zero at line 3", e.what());
+  }
+}
+
 TEST_F(OptimiserTest, NothingIsMergedAcrossALabel) {
   OptimiserSwitch on(true);
   auto p = program();
