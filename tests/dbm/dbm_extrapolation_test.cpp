@@ -227,6 +227,76 @@ TEST(DbmExtrapolation, LuPerEntryCases) {
   EXPECT_TRUE(dbm_is_closed(y.data(), 3));
 }
 
+// One zone through every variant, with constants that make each rule fire,
+// worked out by hand. The zone (all bounds weak): 7 <= x1 <= 9,
+// 1 <= x2 <= 3, 2 <= x3 <= 5, 5 <= x1 - x2 <= 6, 3 <= x1 - x3 <= 7,
+// -1 <= x3 - x2 <= 2.
+TEST(DbmExtrapolation, HandComputedTable) {
+  const auto W = dbm_weak, S = dbm_strict;
+  const Zone z = {W(0), W(-7), W(-1), W(-2), //
+                  W(9), W(0),  W(6),  W(7),  //
+                  W(3), W(-5), W(0),  W(1),  //
+                  W(5), W(-3), W(2),  W(0)};
+  const struct {
+    Variant variant;
+    std::vector<int32_t> lower, upper;
+    Zone expected;
+    const char *why;
+  } table[] = {
+      // x1 is above its constant 5: it keeps only x1 > 5. x3 <= 5 exceeds
+      // 3 and opens, but x3 <= x2 + 2 <= 5 closes it again; x2 - x1 and
+      // x3 - x1 come back from x1 > 5 through x2.
+      {MAX,
+       {0, 5, 4, 3},
+       {},
+       {W(0), S(-5), W(-1), W(-2), //
+        INF, W(0), INF, INF,       //
+        W(3), S(-2), W(0), W(1),   //
+        W(5), S(0), W(2), W(0)},
+       "x1 beyond its constant, x3's upper bound opened and closed again"},
+      // Entry by entry: x1 >= 7 and x2 - x1 <= -5 fall to (<, -4); x1's
+      // row and x3 <= 5 open; closing gives x1 > 5 (x1 >= x2 + 4 > 5) and
+      // x3 <= 5 back.
+      {MAX_PER_ENTRY,
+       {0, 4, 4, 3},
+       {},
+       {W(0), S(-5), W(-1), W(-2), //
+        INF, W(0), INF, INF,       //
+        W(3), S(-4), W(0), W(1),   //
+        W(5), W(-3), W(2), W(0)},
+       "lower bounds and differences below the constants lowered"},
+      // L = (5, 2, 3), U = (6, 4, 1): x1 >= 7 is above L1, so its row
+      // opens; x2 <= 3 is above L2 and x3 <= 5 above L3; differences with x1
+      // and x3 open because their lower bounds exceed U1 and U3; the lower
+      // bounds above U become x1 > 6 and x3 > 1.
+      {LOWER_UPPER,
+       {0, 5, 2, 3},
+       {0, 6, 4, 1},
+       {W(0), S(-6), W(-1), S(-1), //
+        INF, W(0), INF, INF,       //
+        INF, INF, W(0), INF,       //
+        INF, INF, W(2), W(0)},
+       "rows above L, columns of clocks above U"},
+      // Per entry with the same constants: entries above L of their row
+      // open, lower bounds above U rise to (<, -U); x2 - x1 <= -5 and
+      // x3 - x1 <= -3 are within -U1 = -6 and stay.
+      {LU_PER_ENTRY,
+       {0, 5, 2, 3},
+       {0, 6, 4, 1},
+       {W(0), S(-6), W(-1), S(-1), //
+        INF, W(0), INF, INF,       //
+        INF, W(-5), W(0), W(1),    //
+        INF, W(-3), W(2), W(0)},
+       "entries above L open, lower bounds above U rise"},
+  };
+  ASSERT_TRUE(dbm_is_closed(z.data(), 4));
+  for (const auto &row : table) {
+    Zone c = z;
+    extrapolate(row.variant, c, 4, row.lower, row.upper.empty() ? row.lower : row.upper);
+    EXPECT_EQ(row.expected, c) << row.why;
+  }
+}
+
 // Random zones and bound arrays with both markers: every variant leaves a
 // closed zone that includes its input, keeps marked clocks' own bounds and
 // frees the unused clocks.
