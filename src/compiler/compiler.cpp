@@ -63,13 +63,14 @@ base::Handle<model::Constant> Compiler::getConstant(int32_t value) {
   return entry;
 }
 
-Compiler::Nesting::Nesting(Compiler &compiler, bool statement) : compiler(compiler) {
-  if (compiler.depth >= kMaxNesting) {
+Compiler::Nesting::Nesting(Compiler &compiler, bool statement)
+    : counter(statement ? &compiler.statementDepth : &compiler.expressionDepth) {
+  if (*counter >= kMaxNesting) {
     if (statement)
       throw RuntimeError("Statement nesting deeper than %d levels", kMaxNesting);
     throw RuntimeError("Expression nesting deeper than %d levels", kMaxNesting);
   }
-  ++compiler.depth;
+  ++*counter;
 }
 
 void Compiler::emit(model::Opcode opcode) { program->append(line, opcode); }

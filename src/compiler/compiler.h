@@ -289,17 +289,17 @@ private:
   Symbol *compileAssignment(const ZOLT::expression_t &e);
   Symbol *compileInlineIf(const ZOLT::expression_t &e);
   Symbol *compileCall(const ZOLT::expression_t &e);
-  // Counts one level of nesting; `RuntimeError` beyond `kMaxNesting`,
-  // naming expressions or statements.
+  // Counts one level of expression or statement nesting; `RuntimeError`
+  // naming the limit beyond `kMaxNesting` of either.
   class Nesting {
   public:
     Nesting(Compiler &compiler, bool statement);
-    ~Nesting() { --compiler.depth; }
+    ~Nesting() { --*counter; }
     Nesting(const Nesting &) = delete;
     Nesting &operator=(const Nesting &) = delete;
 
   private:
-    Compiler &compiler;
+    int32_t *counter;
   };
   // Local initialisation at an absolute cell, for nested lists.
   void initialiseAt(Symbol *target, int32_t cell, const ZOLT::expression_t &e);
@@ -319,8 +319,9 @@ private:
   int32_t line = 0;
   // The symbol tree; kept with the other compile-time data.
   base::Handle<Symbol> root;
-  // Current nesting of expression and statement compilation.
-  int32_t depth = 0;
+  // Current nesting of expressions and of statements.
+  int32_t expressionDepth = 0;
+  int32_t statementDepth = 0;
 };
 
 } // namespace compiler
