@@ -4,6 +4,7 @@
 
 #include "base/handle.h"
 #include "model/network.h"
+#include "model/tctl_expression.h"
 
 #include <cstdint>
 #include <string>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace model {
-
-class TCTLExpression;
 
 /// The urgent channels that the outgoing edges of one location can use: bit
 /// c - 1 of `receive` (`send`) is set when some outgoing edge can receive

@@ -5,17 +5,16 @@
 
 #include "base/handle.h"
 #include "base/object.h"
+#include "model/expression.h"
+#include "model/global_state.h"
 #include "model/network.h"
+#include "model/tctl_expression.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
 
 namespace model {
-
-class Expression;
-class TCTLExpression;
-class PublicState;
 
 /// An edge. Counted: its process holds it (in `edges`, `outgoing`,
 /// `incoming`), and so do the urgent lists of its source location. It points

@@ -33,13 +33,12 @@
 #include "base/object.h"
 #include "model/control_state.h"
 #include "model/edge_array.h"
+#include "model/expression.h"
 #include "model/global_state.h"
 #include "model/network.h"
 #include "model/process.h"
 
 namespace model {
-
-class Expression;
 
 /// One progress measure: while `guard` holds (always, when null) the
 /// `measure` never decreases along a run.
