@@ -1,0 +1,124 @@
+#include "storage/simple_passed_waiting_list.h"
+
+#include "base/exceptions.h"
+#include "pipeline/keys.h"
+#include "storage/convex_hull_state_set.h"
+#include "storage/storage_state_set.h"
+
+namespace storage {
+
+void registerListStatistics(pipeline::AbstractStatisticsProvider &provider, void *value,
+                            bool loadOnly) {
+  auto *collector = static_cast<pipeline::StatisticsCollector *>(value);
+  provider.setCollector(collector);
+  if (!collector)
+    return;
+  const char *const category = "Passed/Waiting set";
+  if (loadOnly) {
+    collector->add({1, &provider, category, "Load", "states", false, false, 0});
+    return;
+  }
+  collector->add({1, &provider, category, "Size", "states", false, false, 0});
+  collector->add({2, &provider, category, "Load", "states", false, false, 0});
+}
+
+SimplePassedWaitingList::SimplePassedWaitingList(StateSet *set, StateOrder<const void *> *order)
+    : set(set), order(order) {
+  parts.add(set);
+  parts.add(order);
+}
+
+SimplePassedWaitingList::~SimplePassedWaitingList() {
+  if (set && order)
+    clear();
+}
+
+void SimplePassedWaitingList::setProperty(const char *key, void *value) {
+  CompoundPassedWaitingList::setProperty(key, value);
+  if (key == pipeline::keys::STATISTICS)
+    registerListStatistics(*this, value, false);
+}
+
+bool SimplePassedWaitingList::put(model::GlobalState *state) {
+  const void *key = nullptr;
+  const int flags = set->insert(state, true, &key, false);
+  if (flags & kHandedOut)
+    order->push(state, key);
+  return (flags & kAccepted) != 0;
+}
+
+bool SimplePassedWaitingList::get(GlobalStateReference *&ref) {
+  const void *key;
+  while (order->pop(key)) {
+    if (set->isLive(key)) {
+      current = key;
+      ref = this;
+      return true;
+    }
+    set->release(key);
+  }
+  return false;
+}
+
+void SimplePassedWaitingList::load(model::GlobalState *state) { set->load(current, state); }
+
+void SimplePassedWaitingList::release(bool forget) {
+  if (!current)
+    return;
+  if (forget)
+    set->remove(current);
+  set->release(current);
+  current = nullptr;
+}
+
+pipeline::Source<GlobalStateReference *> *SimplePassedWaitingList::enumeratePassed() {
+  return new Enum(set);
+}
+
+bool SimplePassedWaitingList::addPassed(model::GlobalState *state) {
+  const void *key = nullptr;
+  return (set->insert(state, false, &key, false) & kAccepted) != 0;
+}
+
+void SimplePassedWaitingList::clear() {
+  release(false);
+  const void *key;
+  while (order->pop(key))
+    set->release(key);
+  set->clear();
+}
+
+int SimplePassedWaitingList::getStatistic(int id) {
+  switch (id) {
+  case 1:
+    return set->size();
+  case 2:
+    return order->size();
+  default:
+    throw Bug("Unknown statistics ID");
+  }
+}
+
+bool SimplePassedWaitingList::Enum::get(GlobalStateReference *&ref) {
+  if (!keys->next(current))
+    return false;
+  ref = this;
+  return true;
+}
+
+SimplePassedWaitingList *newSimplePassedWaitingList(StateSet *set, int orderKind) {
+  return new SimplePassedWaitingList(set, newStateOrder<const void *>(orderKind));
+}
+
+SimplePassedWaitingList *makeSimplePassedWaitingList(int orderKind, int setKind) {
+  switch (setKind) {
+  case 0:
+    return newSimplePassedWaitingList(new StorageStateSet(), orderKind);
+  case 1:
+    return newSimplePassedWaitingList(new ConvexHullStateSet(), orderKind);
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace storage
