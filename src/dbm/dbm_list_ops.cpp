@@ -269,14 +269,24 @@ void dbm_list_union(DbmList *list, DbmList *other, DbmListOwner *owner) {
 
 int dbm_list_union_copy(DbmList *list, const DbmList *other, DbmListOwner *owner) {
   assert(list && other && list->dim == other->dim);
+  // Every copy is taken before the list changes, so that a failed one
+  // leaves the list as it was. A member the list covers now stays covered
+  // while others are added (a member only goes when a larger one comes).
+  DbmListNode *copies = nullptr, **tail = &copies;
   for (const DbmListNode *m = other->first; m; m = m->next) {
     if (dbm_list_some_superset(list, dbm_list_zone(m)))
       continue;
     DbmListNode *node = copy_node(dbm_list_zone(m), list->dim, owner);
-    if (!node)
+    if (!node) {
+      dbm_list_free_chain(owner, copies);
       return 0;
-    add_dominating(list, node, owner);
+    }
+    node->next = nullptr;
+    *tail = node;
+    tail = &node->next;
   }
+  DbmList added{copies, list->dim};
+  dbm_list_union(list, &added, owner);
   return 1;
 }
 

@@ -297,6 +297,189 @@ TEST(DbmMinusList, AFailedNodeGivesEveryNodeBack) {
   }
 }
 
+// Every list operation that takes nodes, failing at each allocation it
+// makes in turn: it reports the failure, hands back a null result, leaves
+// its operands as they were (where it promises to) and loses no node.
+struct ListOperation {
+  const char *name;
+  // Runs on a and b (c is a spare list of b's members to change); returns
+  // the ok flag. A new chain goes to *result.
+  std::function<int(Lists &, DbmList *a, const DbmList *b, DbmList *c, DbmListNode **result)> run;
+  bool keepsA; // a is unchanged after a failure
+};
+
+TEST(DbmListNodes, EveryOperationSurvivesAFailedAllocationAtEveryStep) {
+  const uint32_t dim = 3;
+  const std::vector<Zone> listA = {make_zone(dim, {upper(1, 4), upper(2, 4)}),
+                                   make_zone(dim, {lower(1, 2), upper(1, 6), lower(2, 1)}),
+                                   make_zone(dim, {lower(2, 3), Bound{1, 2, le(1)}})};
+  const std::vector<Zone> listB = {make_zone(dim, {lower(1, 1), upper(1, 3)}),
+                                   make_zone(dim, {lower(2, 2), upper(2, 5), upper(1, 5)})};
+  const Zone zone = make_zone(dim, {lower(1, 1), upper(1, 5), upper(2, 3)});
+  // Every lower-bound entry of `later` strictly below that of `zone` (its
+  // lower bounds higher), and the two meet: pushed.
+  const Zone later = make_zone(dim, {lower(1, 2), lower(2, 1), upper(1, 5), upper(2, 3)});
+
+  const ListOperation operations[] = {
+      {"minus_zone",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **r) {
+         int ok = -1;
+         *r = dbm_list_minus_zone(a, zone.data(), &ok, &l.owner);
+         return ok;
+       },
+       true},
+      {"minus_list",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **r) {
+         int ok = -1;
+         *r = dbm_list_minus_list(a, b, &ok, &l.owner);
+         return ok;
+       },
+       true},
+      {"relation_zone",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **) {
+         int ok = -1;
+         const int relation = dbm_list_relation_zone(a, zone.data(), &ok, &l.owner);
+         return ok == 0 && relation != 0 ? -2 : ok; // failure answers 0
+       },
+       true},
+      {"included",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **) {
+         int ok = -1;
+         const int included = dbm_list_included(b, a, &ok, &l.owner);
+         return ok == 0 && included != 0 ? -2 : ok;
+       },
+       true},
+      {"equal_sets",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **) {
+         int ok = -1;
+         const int equal = dbm_list_equal_sets(a, b, &ok, &l.owner);
+         return ok == 0 && equal != 0 ? -2 : ok;
+       },
+       true},
+      {"remove_covered",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **) {
+         return dbm_list_remove_covered(a, &l.owner);
+       },
+       true},
+      {"past_minus",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **) {
+         return dbm_list_past_minus(a, b, &l.owner);
+       },
+       true},
+      {"prepend_zero",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **) {
+         return dbm_list_prepend_zero(a, &l.owner);
+       },
+       true},
+      {"prepend_init",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **) {
+         return dbm_list_prepend_init(a, &l.owner);
+       },
+       true},
+      {"push_conditional",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **) {
+         return dbm_list_push_conditional(a, later.data(), zone.data(), &l.owner);
+       },
+       true},
+      {"union_copy",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **) {
+         return dbm_list_union_copy(a, b, &l.owner);
+       },
+       true},
+      {"copy",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **r) {
+         int ok = -1;
+         *r = dbm_list_copy(a, &ok, &l.owner);
+         return ok;
+       },
+       true},
+      {"copy_into", // a into a list of b's two members: one node more
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *c, DbmListNode **) {
+         return dbm_list_copy_into(c, a, &l.owner);
+       },
+       true},
+      {"intersect_zone",
+       [&](Lists &l, DbmList *a, const DbmList *, DbmList *, DbmListNode **r) {
+         int ok = -1;
+         *r = dbm_list_intersect_zone(zone.data(), a, &ok, &l.owner);
+         return ok;
+       },
+       true},
+      {"intersect_list",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **r) {
+         int ok = -1;
+         *r = dbm_list_intersect_list(a, b, &ok, &l.owner);
+         return ok;
+       },
+       true},
+      {"intersect_in_place",
+       [&](Lists &l, DbmList *a, const DbmList *b, DbmList *, DbmListNode **) {
+         return dbm_list_intersect_in_place(a, b, &l.owner);
+       },
+       true},
+  };
+
+  for (const ListOperation &op : operations) {
+    SCOPED_TRACE(op.name);
+    // How many nodes the operation allocates when nothing fails.
+    int needed;
+    {
+      Lists lists(dim);
+      DbmList *a = lists.make(listA);
+      const DbmList *b = lists.make(listB);
+      DbmList *c = lists.make(listB);
+      DbmListNode *result = nullptr;
+      const int before = g_allocated;
+      ASSERT_EQ(op.run(lists, a, b, c, &result), 1);
+      lists.adopt(result);
+      needed = g_allocated - before;
+    }
+    ASSERT_GE(needed, 1) << "the operands must make the operation allocate";
+    for (int budget = 0; budget < needed; ++budget) {
+      SCOPED_TRACE(budget);
+      Lists lists(dim);
+      DbmList *a = lists.make(listA);
+      const DbmList *b = lists.make(listB);
+      DbmList *c = lists.make(listB);
+      g_budget = budget;
+      DbmListNode *result = nullptr;
+      EXPECT_EQ(op.run(lists, a, b, c, &result), 0);
+      EXPECT_EQ(result, nullptr);
+      lists.adopt(result);
+      if (op.keepsA)
+        EXPECT_EQ(zones_of(a), listA);
+      EXPECT_EQ(zones_of(b), listB);
+      // ~Lists checks that every node allocated was given back.
+    }
+  }
+}
+
+// Changing the clock set takes its nodes from the new owner: failing there
+// leaves the list as it was, and the nodes taken go back to the new owner.
+TEST(DbmListNodes, ChangingTheClockSetSurvivesAFailedAllocationAtEveryStep) {
+  const Zone z = make_zone(3, {upper(1, 3), lower(2, 1)});
+  const std::vector<Zone> members = {z, make_zone(3, {upper(2, 2)}), z};
+  const uint32_t oldBits = 0b0111, newBits = 0b1101; // drop clock 1, add clock 3
+  for (int budget = 0; budget < 3; ++budget) {
+    SCOPED_TRACE(budget);
+    DbmListOwner newOwner = dbm_list_owner(3);
+    newOwner.allocateNode = budget_allocate;
+    newOwner.releaseNode = counted_release;
+    {
+      Lists lists(3); // counts the allocations of both owners
+      DbmList *l = lists.make(members);
+      g_budget = budget;
+      uint32_t index[32];
+      EXPECT_EQ(dbm_list_change_dimension(l, &oldBits, &newBits, 1, index, &lists.owner, &newOwner),
+                0);
+      EXPECT_EQ(l->dim, 3u);
+      EXPECT_EQ(zones_of(l), members);
+      EXPECT_EQ(free_nodes(newOwner), uint32_t(budget));
+      dbm_list_free_all(&newOwner);
+    }
+  }
+}
+
 TEST(DbmListNodes, NodesAreRecycledThroughTheOwner) {
   const uint32_t dim = 3;
   Lists lists(dim);
