@@ -46,8 +46,8 @@ Symbol *Compiler::compileAssignment(const expression_t &e) {
         emit(Opcode::kNot);
       }
       emit(Opcode::kAssign);
-    } else if (base == type_t::RECORD || base == type_t::ARRAY) {
-      // Whole records and arrays are copied cell by cell.
+    } else if (base == type_t::RECORD) {
+      // Whole records are copied cell by cell.
       compileReference(value);
       emit(Opcode::kAssignN, symbol->getSize());
     } else {

@@ -153,7 +153,12 @@ TEST_F(Declarations, ADuplicateCellNameEndsTheCompilation) {
   // and a global named "P.x" cannot arise from a model, so force it.
   declare("int x;");
   Symbol *x = global("x");
-  EXPECT_THROW(compiler->declare("", x), RuntimeError);
+  try {
+    compiler->declare("", x);
+    FAIL() << "no error";
+  } catch (const RuntimeError &e) {
+    EXPECT_STREQ(e.what(), "Duplicate variables added to VariableInfo.");
+  }
 }
 
 TEST_F(Declarations, AnArrayIndexedFromOneStartsAtItsFirstCell) {
@@ -184,6 +189,16 @@ TEST_F(Declarations, ProcessesGetNoCellsAtTheGlobalLevel) {
   EXPECT_EQ(p->size, 0);
   EXPECT_EQ(model::integerTable.size(), 1);
   EXPECT_EQ(model::integerTable.find("P.local"), -1);
+}
+
+TEST_F(Declarations, CompileTimeRunsHaveNoState) {
+  declare("int[0,9] v = 3;");
+  // The checker lets no state read reach a constant; one that does is an
+  // internal error, never a read through null.
+  EXPECT_THROW(compiler->evaluateConstant(parse("v + 1")), Bug);
+  const int32_t size = program().size();
+  EXPECT_EQ(compiler->evaluateConstant(parse("2 * 3 + 1")), 7);
+  EXPECT_EQ(program().size(), size);
 }
 
 TEST_F(Declarations, ACompileTimeErrorReachesTheCaller) {

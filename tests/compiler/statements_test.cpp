@@ -54,6 +54,9 @@ const char *kFunctions =
     "void setRef(int[0,9] &r) { r = 7; }\n"
     "void setVal(int[0,9] p) { p = 7; }\n"
     "int branch(int[0,9] p) { if (p > 5) { return 1; } else if (p > 2) { return 2; } return 3; }\n"
+    "int[0,9] arr3[3] = {1, 2, 3};\n"
+    "int sum3(int[0,9] x[3]) { x[1] = 0; return x[0] + x[2]; }\n"
+    "void setq(Pair &r) { r.q = 5; }\n"
     "Pair swap(Pair x) { Pair y = {x.q, x.p}; return y; }\n";
 
 class Statements : public CompilerFixture {
@@ -98,6 +101,13 @@ TEST_F(Statements, ReferenceAndValueParameters) {
   EXPECT_EQ(valueOf("g"), 4);
   run("setRef(g)");
   EXPECT_EQ(valueOf("g"), 7);
+  // Arrays are passed by reference: every index of the caller's array is
+  // reached, and the change is the caller's.
+  EXPECT_EQ(evaluate("sum3(arr3)"), 4);
+  EXPECT_EQ(evaluate("arr3[1]"), 0);
+  // A field reached through a record reference is the right cell.
+  run("setq(pr)");
+  EXPECT_EQ(evaluate("pr.p * 10 + pr.q"), 15);
 }
 
 TEST_F(Statements, AnEmptyIterationEmitsNothing) {
