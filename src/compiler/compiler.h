@@ -259,8 +259,9 @@ public:
   // ==== End of the second author's section ==================================
 
 private:
-  // Compile-time runs: the code appended from `entry` on is run without a
-  // state and removed again; the result words are appended to `out`.
+  // Compile-time runs: appends `halt`, runs the code from `entry` on
+  // without a state, appends the result words to `out` and removes the
+  // code (on an error the caller removes it).
   void runAtCompileTime(int32_t entry, std::vector<int32_t> &out);
   // The name of the element `index` of `name` ("%s[%d]", never cut).
   static std::string elementName(const std::string &name, int32_t index);

@@ -106,20 +106,24 @@ void Compiler::prepareInitialiser(Symbol *symbol) {
 
 bool Compiler::evaluateInitialiser(const ZOLT::expression_t &e, std::vector<int32_t> &list,
                                    bool reference) {
+  const int32_t saved = line;
   const int32_t entry = program->label();
   setLine(e.getPosition().first_line);
   bool address = false;
+  std::vector<int32_t> values;
   try {
     if (reference)
       address = compileExpression(e) != nullptr;
     else
       compileValue(e);
+    runAtCompileTime(entry, values);
   } catch (...) {
     program->truncate(entry);
+    line = saved;
     throw;
   }
-  std::vector<int32_t> values;
-  runAtCompileTime(entry, values);
+  // The code around (a function body, a call) goes on with its own line.
+  line = saved;
   list.insert(list.begin(), values.begin(), values.end());
   return reference && address;
 }
@@ -136,16 +140,19 @@ int32_t Compiler::nextInitialValue(const type_t &type) {
 }
 
 int32_t Compiler::evaluateConstant(const ZOLT::expression_t &e) {
+  const int32_t saved = line;
   const int32_t entry = program->label();
   setLine(e.getPosition().first_line);
+  std::vector<int32_t> values;
   try {
     compileValue(e);
+    runAtCompileTime(entry, values);
   } catch (...) {
     program->truncate(entry);
+    line = saved;
     throw;
   }
-  std::vector<int32_t> values;
-  runAtCompileTime(entry, values);
+  line = saved;
   if (values.empty())
     throw Bug("Constant expression without value");
   return values.back();
@@ -153,14 +160,9 @@ int32_t Compiler::evaluateConstant(const ZOLT::expression_t &e) {
 
 void Compiler::runAtCompileTime(int32_t entry, std::vector<int32_t> &out) {
   emit(model::Opcode::kHalt);
-  int32_t top = 0;
-  try {
-    // No state: a read of the state raises Bug instead of reaching null.
-    top = program->execute(nullptr, entry);
-  } catch (...) {
-    program->truncate(entry);
-    throw;
-  }
+  // No state: a read of the state raises Bug instead of reaching null. The
+  // caller removes the code on an error.
+  const int32_t top = program->execute(nullptr, entry);
   for (int32_t k = 1; k <= top; ++k)
     out.push_back(program->result(k));
   program->truncate(entry);
