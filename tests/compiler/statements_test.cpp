@@ -234,6 +234,22 @@ TEST_F(Bodies, FallingOffTheEndReturnsZero) {
   EXPECT_EQ(valueOf("g"), 5);
 }
 
+/// Declares the members of process `name` (its locations aside, which need
+/// the network) as its instantiation does, in the process's scope.
+void declareMembers(Compiler &compiler, Symbol *process, const std::string &name) {
+  compiler.setScope(process);
+  for (Symbol *member = process->getFirstChild(); member; member = member->getNext()) {
+    if (member->type.getBase() == ZOLT::type_t::LOCATION)
+      continue;
+    compiler.prepareInitialiser(member);
+    compiler.declare(name + ".", member);
+  }
+}
+
+ZOLT::edge_t &firstEdge(Symbol *process) {
+  return static_cast<ZOLT::instance_t *>(process->declaration)->templ->edges.front();
+}
+
 TEST_F(Bodies, AChannelReferenceIsDereferencedInASynchronisation) {
   load(document(
       "chan c;\nchan d;",
@@ -247,21 +263,32 @@ TEST_F(Bodies, AChannelReferenceIsDereferencedInASynchronisation) {
   for (const char *process : {"P1", "Q1"}) {
     Symbol *p = global(process);
     ASSERT_NE(p, nullptr);
-    // The members of the process, as its instantiation declares them.
-    compiler->setScope(p);
-    for (Symbol *member = p->getFirstChild(); member; member = member->getNext()) {
-      if (member->type.getBase() == ZOLT::type_t::LOCATION)
-        continue;
-      compiler->prepareInitialiser(member);
-      compiler->declare(std::string(process) + ".", member);
-    }
-    const ZOLT::expression_t sync =
-        static_cast<ZOLT::instance_t *>(p->declaration)->templ->edges.front().sync;
+    declareMembers(*compiler, p, process);
+    const ZOLT::expression_t sync = firstEdge(p).sync;
     values.push_back(compiler->makeExpression(sync)->evaluate(initialState()));
     values.push_back(compiler->makeProgramExpression(sync)->evaluate(initialState()));
     compiler->setScope(compiler->getRoot());
   }
   EXPECT_EQ(values, (std::vector<int32_t>{2, 2, -2, -2}));
+}
+
+TEST_F(Bodies, FieldsAndElementsThroughProcessReferences) {
+  load(document("typedef struct { int[0,9] p; int[0,9] q; } Pair;\n"
+                "Pair pr = {1, 2};\nint[0,9] arr[3] = {4, 5, 6};",
+                templ("P", "Pair &r, int[0,9] &e", "int[0,9] local = 3;", location(0, "A"),
+                      transition(0, 0, {{"assignment", "r.q = 7, e = local"}})),
+                "P1 = P(pr, arr[2]);", "system P1;"));
+  compiler = base::Handle<Compiler>(new Compiler(&system));
+  compiler->compileDeclarations();
+  Symbol *p = global("P1");
+  ASSERT_NE(p, nullptr);
+  declareMembers(*compiler, p, "P1");
+  EXPECT_EQ(model::integerTable.find("P1.local"), 5);
+  compiler->makeProgramExpression(firstEdge(p).assignment)->evaluate(initialState());
+  EXPECT_EQ(valueOf("pr.p"), 1);
+  EXPECT_EQ(valueOf("pr.q"), 7);
+  EXPECT_EQ(valueOf("arr[2]"), 3);
+  EXPECT_EQ(valueOf("arr[1]"), 5);
 }
 
 } // namespace
