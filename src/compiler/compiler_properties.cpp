@@ -14,8 +14,10 @@
 #include "model/variables.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace compiler {
@@ -115,13 +117,52 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
   // deep negations build without recursion. Each frame lists the
   // sub-expressions whose property forms its node combines, in the order
   // they are compiled; their results are left on `results` in that order.
+  //
+  // Property trees are printed, negated and released by recursion over
+  // their conjunctions and disjunctions, so no tree deeper than the
+  // nesting limit is built: every result knows its depth and its number of
+  // clock atoms, which bounds the depth of its negation (the negation of a
+  // conjunction of n atoms is a chain of n - 1 disjunctions). Conjunctions
+  // of clock constraints merge into one node and stay flat at any length.
   struct Frame {
     expression_t e;
     std::vector<expression_t> operands;
     bool expanded = false;
   };
+  struct Built {
+    TCTLExpressionHandle e;
+    int64_t depth;
+    int64_t atoms;
+  };
+  const auto limit = [](int64_t depth) {
+    if (depth > kMaxNesting)
+      throw RuntimeError("Expression nesting deeper than %d levels", kMaxNesting);
+  };
+  const auto isClocks = [](const Built &b) {
+    return typeid(*b.e) == typeid(model::ClockExpr); // as makeConjunction merges
+  };
+  const auto conjunction = [&](Built left, Built right) {
+    const bool merge = isClocks(left) && isClocks(right);
+    const int64_t depth = merge ? 1 : std::max(left.depth, right.depth) + 1;
+    limit(depth);
+    return Built{model::makeConjunction(std::move(left.e), std::move(right.e)), depth,
+                 left.atoms + right.atoms};
+  };
+  const auto disjunction = [&](Built left, Built right) {
+    const int64_t depth = std::max(left.depth, right.depth) + 1;
+    limit(depth);
+    return Built{orExpr(std::move(left.e), std::move(right.e)), depth, left.atoms + right.atoms};
+  };
+  const auto leaf = [](TCTLExpressionHandle h) {
+    if (const auto *c = dynamic_cast<const model::ClockExpr *>(h.get()))
+      return Built{h, 1, int64_t(c->getAtoms().size())};
+    if (dynamic_cast<const model::OrExpr *>(h.get()) != nullptr)
+      return Built{h, 2, 2}; // x != c
+    return Built{h, 1, 0};
+  };
+
   std::vector<Frame> stack;
-  std::vector<TCTLExpressionHandle> results;
+  std::vector<Built> results;
   stack.push_back(Frame{e, {}, false});
   while (!stack.empty()) {
     if (!stack.back().expanded) {
@@ -157,22 +198,22 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
         }
       }
       if (operands.empty()) {
-        TCTLExpressionHandle leaf;
+        TCTLExpressionHandle atom;
         const int32_t kind = node.getKind();
         if (hasBase(node, type_t::INT) || hasBase(node, type_t::BOOL)) {
-          leaf = adaptor(makeExpression(node));
+          atom = adaptor(makeExpression(node));
         } else if (kind >= K::LT && kind <= K::GT) {
-          leaf = normaliseConstraint(node);
+          atom = normaliseConstraint(node);
         } else if (kind == K::FORALL) {
-          leaf = adaptor(getConstant(1)); // over an empty range
+          atom = adaptor(getConstant(1)); // over an empty range
         } else if (kind == K::EXISTS) {
-          leaf = adaptor(getConstant(0));
+          atom = adaptor(getConstant(0));
         } else {
           // The deadlock atom among them until the checker provides it.
           throw Bug("Operation %d not supported.", kind);
         }
         stack.pop_back();
-        results.push_back(std::move(leaf));
+        results.push_back(leaf(std::move(atom)));
         continue;
       }
       // The first operand on top of the stack: built first.
@@ -184,44 +225,45 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
     const expression_t node = stack.back().e;
     const size_t count = stack.back().operands.size();
     stack.pop_back();
-    std::vector<TCTLExpressionHandle> built(results.end() - long(count), results.end());
+    std::vector<Built> built(results.end() - long(count), results.end());
     results.resize(results.size() - count);
-    TCTLExpressionHandle r;
+    Built r;
     switch (node.getKind()) {
     case K::AND:
-      r = model::makeConjunction(built[1], built[0]);
+      r = conjunction(std::move(built[1]), std::move(built[0]));
       break;
     case K::OR:
-      r = orExpr(built[0], built[1]);
+      r = disjunction(std::move(built[0]), std::move(built[1]));
       break;
-    case K::NOT:
-      r = built[0]->negate();
+    case K::NOT: {
+      const int64_t depth = built[0].depth - 1 + std::max<int64_t>(built[0].atoms, 1);
+      limit(depth);
+      r = Built{built[0].e->negate(), depth, built[0].atoms};
       break;
+    }
     case K::INLINEIF: {
       // c ? a : b holds where (c and a) or (not c and b) holds; the
       // condition is an integer, so it is an atom evaluated by byte code.
-      base::Handle<model::Expression> condition = makeExpression(node[0]);
-      TCTLExpressionHandle taken = adaptor(condition);
-      TCTLExpressionHandle notTaken = taken->negate();
-      r = orExpr(model::makeConjunction(taken, built[0]),
-                 model::makeConjunction(notTaken, built[1]));
+      const Built taken = leaf(adaptor(makeExpression(node[0])));
+      const Built notTaken = leaf(taken.e->negate());
+      r = disjunction(conjunction(taken, built[0]), conjunction(notTaken, built[1]));
       break;
     }
     case K::FORALL:
       r = built[0];
       for (size_t k = 1; k < count; ++k)
-        r = model::makeConjunction(r, built[k]);
+        r = conjunction(std::move(r), std::move(built[k]));
       break;
     default: // EXISTS
       r = built[0];
       for (size_t k = 1; k < count; ++k)
-        r = orExpr(r, built[k]);
+        r = disjunction(std::move(r), std::move(built[k]));
       break;
     }
     results.push_back(std::move(r));
   }
   assert(results.size() == 1);
-  return results.back();
+  return results.back().e;
 }
 
 TCTLExpressionHandle Compiler::normaliseConstraint(const expression_t &e) {

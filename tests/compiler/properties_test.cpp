@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace compiler {
@@ -284,6 +285,43 @@ TEST_F(Properties, LongConjunctionsBuildWithoutDeepRecursion) {
   const ClockExpr *fromPart = clocks(partForm);
   ASSERT_NE(fromPart, nullptr);
   EXPECT_EQ(fromPart->getAtoms().size(), size_t(terms / 2 + 1));
+}
+
+TEST_F(Properties, TreesDeeperThanTheLimitAreRefused) {
+  // Disjunctions nest; property trees are printed, negated and released by
+  // recursion, so a chain beyond the nesting limit is refused.
+  const expression_t atom = model.expr("x > 5");
+  const std::string message =
+      "Expression nesting deeper than " + std::to_string(Compiler::kMaxNesting) + " levels";
+  expression_t chain = atom;
+  for (int k = 1; k < 200000; ++k)
+    chain = expression_t::createBinary(atom.getPosition(), K::OR, chain, atom, type_t::CONSTRAINT);
+  try {
+    model.compiler->makeTCTLExpression(chain);
+    FAIL() << "no error";
+  } catch (const RuntimeError &error) {
+    EXPECT_EQ(error.what(), message);
+  }
+  // The negation of n merged atoms is a chain of n - 1 disjunctions.
+  expression_t atoms = atom;
+  for (int k = 1; k <= Compiler::kMaxNesting; ++k)
+    atoms = expression_t::createBinary(atom.getPosition(), K::AND, atoms, atom, type_t::INVARIANT);
+  const expression_t negation =
+      expression_t::createUnary(atom.getPosition(), K::NOT, atoms, type_t::CONSTRAINT);
+  EXPECT_THROW(model.compiler->makeTCTLExpression(negation), RuntimeError);
+  // Within the limit both build, and the disjunction prints.
+  expression_t shallow = atom;
+  for (int k = 1; k < 100; ++k)
+    shallow =
+        expression_t::createBinary(atom.getPosition(), K::OR, shallow, atom, type_t::CONSTRAINT);
+  model::TCTLExpressionHandle built = model.compiler->makeTCTLExpression(shallow);
+  std::ostringstream text;
+  built->print(text);
+  EXPECT_EQ(text.str().substr(0, 24), "((((((((((((((((((((((((");
+  const expression_t fewAtoms = expression_t::createUnary(
+      atom.getPosition(), K::NOT, model.expr("x < 5 && y < 2"), type_t::CONSTRAINT);
+  model::TCTLExpressionHandle negated = model.compiler->makeTCTLExpression(fewAtoms);
+  EXPECT_NE(dynamic_cast<const OrExpr *>(negated.get()), nullptr);
 }
 
 } // namespace
