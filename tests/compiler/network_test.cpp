@@ -167,6 +167,20 @@ TEST(Network, OneEdgePerSelectCombinationInOdometerOrder) {
   state->release();
 }
 
+TEST(Network, ASelectOverTheWholeIntRangeHasNoLimit) {
+  CompiledModel model(
+      "int[-40000,40000] v;\n"
+      "process P() { state s; init s; trans s -> s { select i : int; assign v = i; }; }\n"
+      "system P;\n");
+  ASSERT_TRUE(model.loaded);
+  const model::Process &p = process(*model.network, "P");
+  ASSERT_EQ(p.edges.size(), 65535u); // -32767 .. 32767
+  model::GlobalState *state = model.network->makeInitialState();
+  p.edges.back()->applyUpdate(*state);
+  EXPECT_EQ(state->getVariables()[model::integerTable.find("v")], 32767);
+  state->release();
+}
+
 TEST(Network, SynchronisationValues) {
   CompiledModel model("chan a, b, c;\n"
                       "chan d[3];\n"
