@@ -5,6 +5,7 @@
 
 #include "base/exceptions.h"
 #include "compiler/compiler.h"
+#include "compiler/deadlock_hook.h"
 #include "compiler/expression_analyser.h"
 #include "frontend/constants.h"
 #include "model/clock_expr.h"
@@ -208,8 +209,9 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
           atom = adaptor(getConstant(1)); // over an empty range
         } else if (kind == K::EXISTS) {
           atom = adaptor(getConstant(0));
+        } else if (kind == K::DEADLOCK) {
+          atom = makeDeadlockAtom(network);
         } else {
-          // The deadlock atom among them until the checker provides it.
           throw Bug("Operation %d not supported.", kind);
         }
         stack.pop_back();
