@@ -324,8 +324,10 @@ TEST(ExpressionBuilderTypes, TypeNamesAndRefusedNames) {
               "small[2] bad; int x; x y;",
               part::DECLARATIONS);
   // "x" scans as an identifier: the parser sees no type there.
-  ASSERT_GE(model.messages().size(), 1u);
-  EXPECT_EQ("Invalid number of arguments for this type", model.messages()[0]);
+  EXPECT_EQ((std::vector<std::string>{
+                "Invalid number of arguments for this type@2.1-2.9",
+                "syntax error, unexpected T_ID, expecting T_STRUCT or T_TYPENAME@2.22-2.23"}),
+            model.diagnostics());
   const type_t s = model.globalType("s");
   EXPECT_EQ("3", s.getRange().second.toString());
   EXPECT_TRUE(model.globalType("p").getBase() == type_t::SCALAR);
@@ -343,7 +345,10 @@ TEST(ExpressionBuilderTypes, QuantifierTypesWithThePlainBuilder) {
 
   ExpressionRun undeclared = parseExpression(system, "forall (i : nosuch) true");
   // "nosuch" scans as an identifier: a syntax error, not a type.
-  EXPECT_FALSE(undeclared.messages().empty());
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "syntax error, unexpected T_ID, expecting T_STRUCT or T_TYPENAME@1.13-1.19"},
+      undeclared.diagnostics());
 }
 
 TEST_F(ExpressionBuilderTest, QueriesFindTheirExpressionsOnTheStack) {

@@ -91,7 +91,7 @@ TEST(ParseEntry, SynchronisationWithoutDirectionFails) {
   ParseRun run;
   parseModel(run, "c", part::SYNC);
   EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(run.messages().size(), 1u);
+  EXPECT_EQ(run.diagnostics(), std::vector<std::string>{"syntax error, unexpected $end@1.1-1.2"});
 }
 
 TEST(ParseEntry, UnknownPartFailsAtTheFirstToken) {

@@ -284,7 +284,11 @@ TEST(Scanner, UnknownSymbolsAreReportedOneByOne) {
 
   Scan controls("\r\f\\`~\"$", NEW_MODEL);
   EXPECT_EQ(controls.tokens.size(), 7u);
-  EXPECT_EQ(controls.errors.getErrors().size(), 7u);
+  EXPECT_EQ(controls.diagnostics(),
+            (std::vector<std::string>{"Unknown symbol@1.1-1.2", "Unknown symbol@1.2-1.3",
+                                      "Unknown symbol@1.3-1.4", "Unknown symbol@1.4-1.5",
+                                      "Unknown symbol@1.5-1.6", "Unknown symbol@1.6-1.7",
+                                      "Unknown symbol@1.7-1.8"}));
 }
 
 TEST(Scanner, UnclosedCommentEndsTheTokens) {

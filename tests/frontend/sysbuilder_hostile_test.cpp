@@ -95,7 +95,8 @@ TEST(SystemBuilderHostile, UnfinishedTextTemplateIsClosedByTheNextOne) {
   model.parse("process A() { state s; init s;\n"
               "process B() { state t; init t; }\n"
               "system B;");
-  EXPECT_FALSE(model.messages().empty());
+  EXPECT_EQ(std::vector<std::string>{"syntax error, unexpected T_PROCESS, expecting '}'@2.1-2.8"},
+            model.diagnostics());
   // Whatever recovery made of B, no template is left open: the system line
   // resolves in the global scope.
   model.parse("process C() { state u; init u; }", part::DECLARATIONS);
@@ -195,7 +196,9 @@ TEST(SystemBuilderHostile, ConstantRecordFieldsKeepTheTypeStackInStep) {
 TEST(SystemBuilderHostile, TextEndingInsideAFunctionThenAnotherFunction) {
   Model model;
   model.parse("int f() { int x; x = 1; { int y; y = x;", part::DECLARATIONS);
-  EXPECT_FALSE(model.messages().empty());
+  // The end of the text, one past its 38 characters.
+  EXPECT_EQ(std::vector<std::string>{"syntax error, unexpected $end@1.39-1.40"},
+            model.diagnostics());
   model.errors.clear();
   model.parse("int g() { return 2; } int h = 3;", part::DECLARATIONS);
   EXPECT_TRUE(model.messages().empty());
@@ -356,7 +359,10 @@ TEST(SystemBuilderHostile, QuantifyingOverAnInPlaceRecord) {
   QueryBuilder builder(system);
   ErrorHandler errors;
   EXPECT_EQ(-1, parsePropertyText("E<> forall (i : struct { int a; }) true\n", &builder, &errors));
-  EXPECT_EQ(1u, errors.getErrors().size());
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "syntax error, unexpected T_ID, expecting T_STRUCT or T_TYPENAME@1.17-1.23"},
+      diagnosticsOf(errors));
 }
 
 // --- Quantifier scopes that an error left open --------------------------------------
