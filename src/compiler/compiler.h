@@ -282,7 +282,7 @@ private:
   // The `Symbol` of an identifier from the current scope; `RuntimeError`
   // naming it when there is none.
   Symbol *resolve(const ZOLT::expression_t &identifier);
-  // Pieces of `compileExpression`.
+  // Helpers of `compileExpression`.
   Symbol *compileOther(const ZOLT::expression_t &e);
   Symbol *compileChain(const ZOLT::expression_t &e);
   void compileClockTest(const ZOLT::expression_t &e);
