@@ -1,5 +1,6 @@
 #include "engine/filter_configuration.h"
 
+#include "engine/normalisation_filters.h"
 #include "engine/successor_filters.h"
 #include "engine/trace_store_filter.h"
 #include "engine/transition_filters.h"
@@ -7,6 +8,10 @@
 namespace engine {
 
 FilterConfiguration::FilterConfiguration() {
+  set(kNormalisationFilter, newNormalisationFilter);
+  set(kDifferenceNormalisationFilter, newNormalisationFilter);
+  set(kLocalNormalisationFilter, newLocalNormalisationFilter);
+  set(kLULocalNormalisationFilter, newLULocalNormalisationFilter);
   set(kDelayFilter, newDelayFilter);
   set(kNewSuccessorFilter, newNewSuccessorFilter);
   set(kNewTransitionFilter, newNewTransitionFilter);

@@ -85,7 +85,7 @@ void AbstractTransitionFilter::activate() {
       if (!location)
         continue;
       const auto &outgoing = process->outgoing[static_cast<size_t>(location->index)];
-      OutEdge *out = &outEdges[static_cast<size_t>(edgeStart[location->id])];
+      OutEdge *out = outEdges.data() + edgeStart[location->id];
       for (const auto &handle : outgoing) {
         model::Edge *edge = handle.get();
         single[0] = edge;
