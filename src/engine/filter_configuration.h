@@ -37,9 +37,11 @@ using StageFactory = pipeline::Connectable *(*)();
 /// null factory, which `create` answers with null.
 class FilterConfiguration : public base::Object {
 public:
-  /// Registers the defaults: "delay-filter", "new-successor-filter",
-  /// "new-transition-filter" and "tracestore-filter". The extrapolation
-  /// names are registered by the code that provides those stages.
+  /// Registers the eight defaults, in this order: "normalisation-filter" and
+  /// "difference-normalisation-filter" (both the NormalisationFilter),
+  /// "local-normalisation-filter", "lu-local-normalisation-filter",
+  /// "delay-filter", "new-successor-filter", "new-transition-filter" and
+  /// "tracestore-filter".
   FilterConfiguration();
 
   /// A new stage from the factory of `name`; null when the name is absent or

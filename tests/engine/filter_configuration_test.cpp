@@ -1,6 +1,7 @@
 // The stage registry: defaults, fresh objects, aliases and typed lookups.
 #include "engine/filter_configuration.h"
 
+#include "engine/normalisation_filters.h"
 #include "engine/successor_filters.h"
 #include "engine/trace_store_filter.h"
 #include "engine/transition_filters.h"
@@ -37,8 +38,29 @@ TEST(FilterConfiguration, DefaultsMakeStagesOfTheirKind) {
   EXPECT_EQ(enumeration.get(), transition);
   EXPECT_NE(dynamic_cast<engine::NewTransitionFilter *>(enumeration.get()), nullptr);
 
-  // Names only the model checker or later stages register.
-  for (const char *absent : {"normalisation-filter", "progress-filter", "sorting-filter"}) {
+  engine::StateFilter *state = nullptr;
+  struct Extrapolation {
+    const char *name;
+    bool (*isKind)(engine::StateFilter *);
+  } extrapolations[] = {
+      {"normalisation-filter",
+       [](engine::StateFilter *s) { return !!dynamic_cast<engine::NormalisationFilter *>(s); }},
+      {"difference-normalisation-filter",
+       [](engine::StateFilter *s) { return !!dynamic_cast<engine::NormalisationFilter *>(s); }},
+      {"local-normalisation-filter",
+       [](engine::StateFilter *s) {
+         return !!dynamic_cast<engine::LocalNormalisationFilter *>(s);
+       }},
+      {"lu-local-normalisation-filter", [](engine::StateFilter *s) {
+         return !!dynamic_cast<engine::LULocalNormalisationFilter *>(s);
+       }}};
+  for (const Extrapolation &e : extrapolations) {
+    std::unique_ptr<engine::StateFilter> made(engine::findFilter(config, e.name, state));
+    EXPECT_TRUE(made && e.isKind(made.get())) << e.name;
+  }
+
+  // Names only the model checker registers.
+  for (const char *absent : {"progress-filter", "sorting-filter"}) {
     EXPECT_EQ(config.create(absent), nullptr) << absent;
     EXPECT_FALSE(config.contains(absent)) << absent << ": create must not enter the name";
   }
