@@ -23,6 +23,10 @@ public:
   /// arrive while the set is empty. keys::REDUCE is ignored.
   void setProperty(const char *key, void *value) override;
   StateSet *clone() const override;
+  size_t getMemoryBytes() const override {
+    return AbstractStateSet::getMemoryBytes() + sizeof(*this) +
+           locationIds.capacity() * sizeof(int32_t);
+  }
 
 protected:
   uint32_t prepare(model::GlobalState *state) override;

@@ -20,7 +20,7 @@ namespace storage {
 /// hash bit (old mask + 1), which lies in those 16 bits. Smaller tables split
 /// by bits below 16, which the store recomputes from the entry's content.
 struct IndexTable {
-  static constexpr uint32_t kInitialBuckets = 256;
+  static constexpr uint32_t kInitialBuckets = 64;
   static constexpr uint32_t kMaxMask = 0x3ffffff;
   /// The largest mask whose doublings need recomputed hashes.
   static constexpr uint32_t kLowMaskLimit = 0xffff;

@@ -62,6 +62,13 @@ uint32_t SharedStateSet::getInternedCount() const {
          integerTable.getCount();
 }
 
+size_t SharedStateSet::getMemoryBytes() const {
+  return AbstractStateSet::getMemoryBytes() + sizeof(*this) + internedBytes +
+         (scratch.capacity() + encoding.capacity() + locationIds.capacity()) * 4 +
+         sizeof(base::HashNode *) * (locationTable.getBucketCount() + zoneTable.getBucketCount() +
+                                     metaTable.getBucketCount() + integerTable.getBucketCount());
+}
+
 void SharedStateSet::setProperty(const char *key, void *value) {
   if (key == pipeline::keys::SYSTEM) {
     system = static_cast<model::System *>(value);
@@ -97,6 +104,7 @@ const uint32_t *SharedStateSet::intern(base::IntrusiveHashTable &table, const ui
   if (const uint32_t *found = find(table, words, n, hash))
     return found;
   auto *node = static_cast<Node *>(::operator new(sizeof(Node) + size_t(n) * 4));
+  internedBytes += sizeof(Node) + size_t(n) * 4;
   node->hash = hash;
   node->header = n << 8;
   std::memcpy(node->words(), words, size_t(n) * 4);

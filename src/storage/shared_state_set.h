@@ -29,6 +29,8 @@ public:
   StateSet *clone() const override;
   /// Interned nodes, all four tables together.
   uint32_t getInternedCount() const;
+  /// Adds the interned nodes and their bucket arrays.
+  size_t getMemoryBytes() const override;
 
 protected:
   uint32_t prepare(model::GlobalState *state) override;
@@ -60,11 +62,12 @@ private:
   /// The words of the node equal to words[0..n), or null.
   static const uint32_t *find(base::IntrusiveHashTable &table, const uint32_t *words, uint32_t n,
                               uint32_t hash);
-  static const uint32_t *intern(base::IntrusiveHashTable &table, const uint32_t *words, uint32_t n,
-                                uint32_t hash);
+  const uint32_t *intern(base::IntrusiveHashTable &table, const uint32_t *words, uint32_t n,
+                         uint32_t hash);
   static void freeNodes(base::IntrusiveHashTable &table);
   bool findDiscrete(const model::GlobalState *state);
 
+  size_t internedBytes = 0;
   model::SystemHandle system;
   int32_t processCount = 0;
   int32_t integerCount;

@@ -5,6 +5,7 @@
 
 #include "pipeline/connectable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
   virtual int size() const = 0;
   /// A new empty order of the same kind.
   virtual StateOrder *clone() const = 0;
+  /// Bytes of the item array.
+  virtual size_t getMemoryBytes() const = 0;
 };
 
 /// First in, first out, in a ring buffer whose capacity doubles as needed.
@@ -48,6 +51,7 @@ public:
   }
   int size() const override { return static_cast<int>(count); }
   StateOrder<T> *clone() const override { return new QueueOrder(); }
+  size_t getMemoryBytes() const override { return ring.capacity() * sizeof(T); }
 
 private:
   void grow() {
@@ -75,6 +79,7 @@ public:
   }
   int size() const override { return static_cast<int>(items.size()); }
   StateOrder<T> *clone() const override { return new StackOrder(); }
+  size_t getMemoryBytes() const override { return items.capacity() * sizeof(T); }
 
 private:
   std::vector<T> items;

@@ -4,7 +4,7 @@
 
 namespace storage {
 
-KeyTable::KeyTable() : buckets(nullptr), bucketCount(4096), shift(20) {}
+KeyTable::KeyTable() : buckets(nullptr), bucketCount(16), shift(28) {}
 
 void KeyTable::insert(StateKey *key) {
   if (!buckets)

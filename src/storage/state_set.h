@@ -91,10 +91,12 @@ struct StateKey {
 static_assert(sizeof(StateKey) == 16, "a key header is two words of links and one of flags");
 
 /// The chained table of a set's keys, as base::IntrusiveHashTable keeps its
-/// nodes (2^k buckets by the top k bits of the hash, k = 12 at first, new keys
-/// at the head of their chain, doubling when the count exceeds twice the
-/// bucket count), for keys whose flags share the header's last word. The
-/// bucket array is made at the first insertion: an empty set costs nothing.
+/// nodes (2^k buckets by the top k bits of the hash, new keys at the head of
+/// their chain, doubling when the count exceeds twice the bucket count), for
+/// keys whose flags share the header's last word. It starts with 16 buckets,
+/// made at the first insertion, so that the many small sets of a sweep-line
+/// exploration cost little; only the order of enumeration within a bucket
+/// depends on that start.
 class KeyTable {
 public:
   KeyTable();
@@ -119,6 +121,7 @@ public:
   StateKey *bucket(uint32_t i) const { return buckets ? buckets[i] : nullptr; }
   uint32_t getBucketCount() const { return bucketCount; }
   uint32_t getCount() const { return count; }
+  size_t getBucketBytes() const { return buckets ? bucketCount * sizeof(StateKey *) : 0; }
 
 private:
   void grow();
@@ -143,8 +146,10 @@ public:
   SetEnumerator *enumerate() override;
   int size() const override { return count; }
 
-  /// Bytes of key records held (for the memory statistics).
-  size_t getKeyBytes() const { return slab.getChunkBytes(); }
+  /// Bytes held: key chunks and the bucket array, plus what a kind adds (the
+  /// set object, stores, interned nodes). Untouched pool memory of an
+  /// allocator is not counted, the words cut from it are.
+  virtual size_t getMemoryBytes() const { return slab.getChunkBytes() + table.getBucketBytes(); }
 
   /// Walks the table bucket by bucket in index order, each chain from its
   /// head.

@@ -47,6 +47,23 @@ StateSet *StorageStateSet::clone() const {
   return copy;
 }
 
+size_t StorageStateSet::getMemoryBytes() const {
+  size_t bytes =
+      AbstractStateSet::getMemoryBytes() + sizeof(*this) + locationIds.capacity() * sizeof(int32_t);
+  if (allocator) {
+    bytes +=
+        sizeof(base::DataAllocator) + allocator->getTableSize() * sizeof(std::vector<uint32_t *>);
+    bytes +=
+        sizeof(uint32_t) * (size_t(allocator->getPoolCount()) * base::DataAllocator::POOL_WORDS -
+                            allocator->getWordsLeft());
+  }
+  if (discrete)
+    bytes += sizeof(CompressIntStorage) + sizeof(uint32_t) * discrete->getBucketCount();
+  if (zones)
+    bytes += sizeof(MinDBMStorage) + sizeof(uint32_t) * zones->getBucketCount();
+  return bytes;
+}
+
 void StorageStateSet::makeStores() {
   if (!allocator)
     allocator = std::make_unique<base::DataAllocator>();

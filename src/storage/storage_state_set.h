@@ -44,6 +44,8 @@ public:
   StateSet *clone() const override;
 
   bool isCompact() const { return compact; }
+  /// Adds the words cut from the allocator and the stores' bucket arrays.
+  size_t getMemoryBytes() const override;
   /// Null until the first insertion.
   const base::DataAllocator *getAllocator() const { return allocator.get(); }
   const DiscreteStorage *getDiscreteStorage() const { return discrete.get(); }

@@ -35,6 +35,24 @@ bool dominates(const std::vector<int32_t> &a, const std::vector<int32_t> &b) {
   return true;
 }
 
+namespace {
+
+inline bool dominatesWords(const int32_t *a, const int32_t *b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] < b[i])
+      return false;
+  return true;
+}
+
+inline bool equalWords(const int32_t *a, const int32_t *b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
+} // namespace
+
 SweepLinePassedWaitingList::SweepLinePassedWaitingList(
     StateOrder<const void *> *prototypeOrder, StateSet *prototypeSet,
     const std::vector<model::ProgressMeasure> &measures)
@@ -45,19 +63,33 @@ SweepLinePassedWaitingList::SweepLinePassedWaitingList(
     else
       expressions.push_back(m.measure);
   }
-  scratch.resize(expressions.size());
-  current = makeLayer(layers.end(), std::vector<int32_t>(expressions.size(), kUnsetProgress));
+  width = expressions.size();
+  scratch.assign(width, kUnsetProgress);
+  current = makeLayer(0, scratch.data());
 }
 
 SweepLinePassedWaitingList::~SweepLinePassedWaitingList() { dropLayers(); }
 
-SweepLinePassedWaitingList::Position
-SweepLinePassedWaitingList::makeLayer(Position before, const std::vector<int32_t> &vector) {
-  Layer layer{vector, std::unique_ptr<StateOrder<const void *>>(prototypeOrder->clone()),
+size_t SweepLinePassedWaitingList::makeLayer(size_t i, const int32_t *vector) {
+  Layer layer{std::unique_ptr<StateOrder<const void *>>(prototypeOrder->clone()),
               std::unique_ptr<StateSet>(prototypeSet->clone())};
   layer.order->activate();
   layer.set->activate();
-  return layers.insert(before, std::move(layer));
+  vectors.insert(vectors.begin() + std::ptrdiff_t(i * width), vector, vector + width);
+  try {
+    layers.insert(layers.begin() + std::ptrdiff_t(i), std::move(layer));
+  } catch (...) {
+    vectors.erase(vectors.begin() + std::ptrdiff_t(i * width),
+                  vectors.begin() + std::ptrdiff_t((i + 1) * width));
+    throw;
+  }
+  return i;
+}
+
+void SweepLinePassedWaitingList::eraseLayer(size_t i) {
+  layers.erase(layers.begin() + std::ptrdiff_t(i));
+  vectors.erase(vectors.begin() + std::ptrdiff_t(i * width),
+                vectors.begin() + std::ptrdiff_t((i + 1) * width));
 }
 
 void SweepLinePassedWaitingList::activate() {
@@ -86,7 +118,7 @@ void SweepLinePassedWaitingList::setProperty(const char *key, void *value) {
 }
 
 const std::vector<int32_t> &SweepLinePassedWaitingList::progressOf(model::GlobalState *state) {
-  for (size_t i = 0; i < expressions.size(); ++i) {
+  for (size_t i = 0; i < width; ++i) {
     try {
       scratch[i] = expressions[i]->evaluate(*state);
     } catch (const CannotEvaluateExpression &) {
@@ -98,27 +130,30 @@ const std::vector<int32_t> &SweepLinePassedWaitingList::progressOf(model::Global
 }
 
 bool SweepLinePassedWaitingList::put(model::GlobalState *state) {
-  const std::vector<int32_t> &v = progressOf(state);
-  const bool ahead = dominates(v, current->vector);
-  Position from = ahead ? current : layers.begin();
-  Position to = ahead ? layers.end() : current;
-  Position at = from;
-  while (at != to && !dominates(at->vector, v))
+  const int32_t *v = progressOf(state).data();
+  const bool ahead = dominatesWords(v, vectorOf(current), width);
+  const size_t to = ahead ? layers.size() : current;
+  size_t at = ahead ? current : 0;
+  while (at != to && !dominatesWords(vectorOf(at), v, width))
     ++at;
-  if (at == layers.end() || at->vector != v)
-    at = makeLayer(at, v);
+  if (at == layers.size() || !equalWords(vectorOf(at), v, width)) {
+    makeLayer(at, v);
+    if (at <= current)
+      ++current; // the current layer moved up by one
+  }
+  Layer &layer = layers[at];
   const void *key = nullptr;
-  const int flags = at->set->insert(state, true, &key, !ahead);
+  const int flags = layer.set->insert(state, true, &key, !ahead);
   if (flags & kHandedOut) {
-    at->order->push(state, key);
+    layer.order->push(state, key);
     ++waiting;
   }
   return (flags & kAccepted) != 0;
 }
 
 bool SweepLinePassedWaitingList::scan(GlobalStateReference *&ref) {
-  while (current != layers.end()) {
-    Layer &l = *current;
+  while (current < layers.size()) {
+    Layer &l = layers[current];
     const void *key;
     while (l.order->pop(key)) {
       --waiting;
@@ -130,10 +165,10 @@ bool SweepLinePassedWaitingList::scan(GlobalStateReference *&ref) {
       l.set->release(key);
     }
     l.set->clear();
-    if (current == layers.begin() || l.set->size() > 0)
+    if (current == 0 || l.set->size() > 0)
       ++current;
     else
-      current = layers.erase(current);
+      eraseLayer(current);
   }
   return false;
 }
@@ -143,21 +178,21 @@ bool SweepLinePassedWaitingList::get(GlobalStateReference *&ref) {
     return true;
   // States stored behind the layers already passed wait in those layers,
   // the first one included (a state whose measures are all unset joins it).
-  current = layers.begin();
+  current = 0;
   if (scan(ref))
     return true;
-  current = layers.begin();
+  current = 0;
   return false;
 }
 
 void SweepLinePassedWaitingList::load(model::GlobalState *state) {
-  current->set->load(currentKey, state);
+  layers[current].set->load(currentKey, state);
 }
 
 void SweepLinePassedWaitingList::release(bool forget) {
   if (!currentKey)
     return;
-  StateSet &set = *current->set;
+  StateSet &set = *layers[current].set;
   if (forget && !set.isTouched(currentKey))
     set.remove(currentKey);
   set.release(currentKey);
@@ -178,12 +213,15 @@ void SweepLinePassedWaitingList::dropLayers() {
       l.set->release(key);
   }
   layers.clear();
+  vectors.clear();
   waiting = 0;
+  current = 0;
 }
 
 void SweepLinePassedWaitingList::clear() {
   dropLayers();
-  current = makeLayer(layers.end(), std::vector<int32_t>(expressions.size(), kUnsetProgress));
+  scratch.assign(width, kUnsetProgress);
+  current = makeLayer(0, scratch.data());
 }
 
 int SweepLinePassedWaitingList::getStatistic(int id) {
@@ -195,19 +233,21 @@ int SweepLinePassedWaitingList::getStatistic(int id) {
   return total;
 }
 
-std::vector<std::vector<int32_t>> SweepLinePassedWaitingList::getLayerVectors() const {
-  std::vector<std::vector<int32_t>> out;
-  for (const Layer &l : layers)
-    out.push_back(l.vector);
-  return out;
+size_t SweepLinePassedWaitingList::getMemoryBytes() const {
+  size_t bytes = vectors.capacity() * sizeof(int32_t) + layers.capacity() * sizeof(Layer);
+  for (const Layer &l : layers) {
+    bytes += l.order->getMemoryBytes();
+    if (auto *set = dynamic_cast<const AbstractStateSet *>(l.set.get()))
+      bytes += set->getMemoryBytes();
+  }
+  return bytes;
 }
 
-size_t SweepLinePassedWaitingList::getCurrentPosition() const {
-  size_t n = 0;
-  for (auto it = layers.begin();
-       it != layers.end() && it != std::list<Layer>::const_iterator(current); ++it)
-    ++n;
-  return n;
+std::vector<std::vector<int32_t>> SweepLinePassedWaitingList::getLayerVectors() const {
+  std::vector<std::vector<int32_t>> out;
+  for (size_t i = 0; i < layers.size(); ++i)
+    out.emplace_back(vectorOf(i), vectorOf(i) + width);
+  return out;
 }
 
 SweepLinePassedWaitingList *

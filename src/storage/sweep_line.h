@@ -14,7 +14,6 @@
 #include "storage/state_set.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -94,20 +93,26 @@ public:
   /// counts as unset, as a false guard does.
   const std::vector<int32_t> &progressOf(model::GlobalState *state);
 
+  /// Bytes held by the layers: their records, orders and sets (see
+  /// AbstractStateSet::getMemoryBytes).
+  size_t getMemoryBytes() const;
+
   /// Layers, first to last, and the position of the current one.
   size_t getLayerCount() const { return layers.size(); }
   std::vector<std::vector<int32_t>> getLayerVectors() const;
-  size_t getCurrentPosition() const;
+  size_t getCurrentPosition() const { return current; }
 
 private:
   struct Layer {
-    std::vector<int32_t> vector;
     std::unique_ptr<StateOrder<const void *>> order;
     std::unique_ptr<StateSet> set;
   };
-  using Position = std::list<Layer>::iterator;
 
-  Position makeLayer(Position before, const std::vector<int32_t> &vector);
+  /// The progress vector of layer i, inside `vectors`.
+  const int32_t *vectorOf(size_t i) const { return vectors.data() + i * width; }
+  /// Inserts a new layer at position i; returns i.
+  size_t makeLayer(size_t i, const int32_t *vector);
+  void eraseLayer(size_t i);
   /// Lets the waiting entries of every layer go and deletes the layers.
   void dropLayers();
   bool scan(GlobalStateReference *&ref);
@@ -116,8 +121,12 @@ private:
   std::unique_ptr<StateOrder<const void *>> prototypeOrder;
   std::unique_ptr<StateSet> prototypeSet;
   std::vector<model::ExpressionHandle> expressions;
-  std::list<Layer> layers;
-  Position current;
+  size_t width; // entries of a progress vector
+  // The layers in order, and their vectors side by side in one array, so
+  // that finding a state's layer scans contiguous memory.
+  std::vector<Layer> layers;
+  std::vector<int32_t> vectors;
+  size_t current = 0;
   size_t waiting = 0;
   std::vector<int32_t> scratch; // the vector of the state being put
 };
