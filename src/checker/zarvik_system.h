@@ -39,6 +39,8 @@
 
 namespace checker {
 
+class PropertyBuilder;
+
 class ZarvikSystem : public base::Object {
 public:
   /// The most clock-table entries a zone can hold, the reference clock and
@@ -88,6 +90,9 @@ public:
   /// Gives back a state handed out by this system. It goes to the free list
   /// of the compiled system it belongs to, so it is never recompiled for.
   void releaseState(model::GlobalState *state);
+  /// A new property builder over this system's compiler (defined with the
+  /// builder, property_builder.cpp).
+  base::Handle<PropertyBuilder> newPropertyBuilder();
 
   /// Whether some update may assign a clock a value above 0 (set by
   /// `compile`).

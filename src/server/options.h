@@ -10,7 +10,9 @@
 #include <iosfwd>
 #include <string>
 
-#include "server/server_options.h"
+#include "checker/server_options.h"
+
+using checker::ServerOptions;
 
 /// The options handed to every new model checker; changed only by
 /// "setOptions".

@@ -1,15 +1,18 @@
-#ifndef ZARVIK_SERVER_SERVER_OPTIONS_H
-#define ZARVIK_SERVER_SERVER_OPTIONS_H
+#ifndef ZARVIK_CHECKER_SERVER_OPTIONS_H
+#define ZARVIK_CHECKER_SERVER_OPTIONS_H
 
 #include <cstdint>
 
+namespace checker {
+
 /// The options every new model checker is built from. The server keeps one
-/// process-wide instance (`serverOptions`, server/options.h) that
+/// process-wide instance (`serverOptions` of the server) that
 /// "setOptions" changes; a model checker copies it when it is built, so a
 /// change reaches checking only through the checker that the change drops.
 ///
-/// Header-only so that the verification driver can take the record without
-/// depending on the server library.
+/// It lives with the verification driver, which copies it, so that the
+/// checker never needs a server header; the server names it as
+/// `ServerOptions` through a using-declaration.
 struct ServerOptions {
   /// 0 exact zones, 1 compact data structure, 2 bit-state hashing
   /// (under-approximation), 3 convex hulls (over-approximation). Bit 4 asks
@@ -37,5 +40,7 @@ struct ServerOptions {
   /// command changes it.
   int32_t extrapolationKind = 0;
 };
+
+} // namespace checker
 
 #endif

@@ -1,0 +1,246 @@
+// The model checker: the loaded system together with everything needed to
+// decide queries on it under one set of options.
+//
+// It keeps a copy of the options, the stage registry, the cost functions of
+// the trace options, the reachability stage between checks, the start state
+// and the clock bounds of the stored exploration, and the trace store. A
+// check compiles the query, negates the universal ones ("A[] p" holds when
+// "E<> not p" does not; "A<> p" when "E[] not p" does not), collects the
+// property's clock bounds and prepares the exploration: the stored one is
+// continued when nothing that decides its states changed, otherwise a fresh
+// start state, trace store and extrapolation stage are set up. The run then
+// explores, grades the outcome and hands the verdict and traces to the job.
+//
+// Construction publishes process-wide settings that the run-time model, the
+// engine and the list factories read (one model checker exists at a time):
+// the list options and list system (read by `newPWList`/`newPassedList`), the
+// "#depth" index (read by `depthCost`), the reduction mode, the
+// verbose-evaluation flag and, for shortest traces, the state cost function.
+//
+// Files: model_checker.cpp (set-up), model_checker_run.cpp (runs, verdict),
+// trace_replay.cpp (replayTrace); runLiveness and runLeadsTo live with the
+// liveness search.
+#ifndef ZARVIK_CHECKER_MODEL_CHECKER_H
+#define ZARVIK_CHECKER_MODEL_CHECKER_H
+
+#include "base/handle.h"
+#include "checker/job.h"
+#include "checker/server_options.h"
+#include "checker/zarvik_system.h"
+#include "engine/filter_configuration.h"
+#include "engine/normalisation_info.h"
+#include "engine/trace.h"
+#include "engine/trace_store.h"
+#include "frontend/expression.h"
+#include "model/global_state.h"
+#include "model/system.h"
+#include "model/tctl_expression.h"
+#include "storage/passed_waiting_list.h"
+
+#include <cstdint>
+
+namespace engine {
+class ReachabilityFilter;
+}
+
+namespace checker {
+
+class Path;
+
+/// What a reachability run found: a goal, and the trace index of the state
+/// kept (-1 when none).
+struct ReachabilityResult {
+  bool found;
+  int32_t index;
+};
+
+/// What a liveness search ("E[]") found: a witness path, ending in the pair
+/// of trace indices of the result item (-1 without a trace store).
+struct LivenessResult {
+  bool found;
+  int32_t first;
+  int32_t second;
+};
+
+/// What a leads-to check answered: whether the property holds, and for a
+/// counter-example its pair of trace indices.
+struct LeadsToResult {
+  bool holds;
+  int32_t first;
+  int32_t second;
+};
+
+/// The message of a check whose under-approximation could give a wrong
+/// answer.
+constexpr const char *kUnderApproximationMessage =
+    "Cannot use under-approximation for system with expressions over clock differences and "
+    "non-zero assignments to clocks.";
+
+class ModelChecker : public ZarvikSystem {
+public:
+  /// Compiles the system (the trace options decide the hidden entries: trace
+  /// 3 "#tau", trace 2 "#depth", bit 4 of the representation "#passed
+  /// mode"), builds the registry, copies the options and makes them
+  /// consistent (`checkTraceOptions`), publishes the process-wide settings,
+  /// picks the cost functions (trace 2 `depthCost`, trace 3 `timeCost`),
+  /// registers "progress-filter" (and "sorting-filter" for order 2) and takes
+  /// the initial state as start state.
+  /// Throws what compiling throws, and InvalidOptionsException "Must use LU
+  /// normalisation for continous cost" for fastest traces with an
+  /// extrapolation kind other than automatic or LU.
+  ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const ServerOptions &options);
+  /// Clears the list system, deletes the reachability stage, drops the trace
+  /// store, gives the start state back; then the loaded system goes.
+  ~ModelChecker() override;
+
+  /// Decides one job and leaves verdict and traces in it. Throws
+  /// ProtocolError "Representation not supported" for a representation
+  /// outside 0-3 before anything is prepared (the job's status stays none).
+  /// An exception that ends a run deletes the reachability stage, so a later
+  /// check starts afresh.
+  void check(AbstractJob *job);
+
+  /// The job's operand compiled with this system's compiler (leads-to: an
+  /// OrExpr of premise and conclusion). Throws Bug "Invalid property type"
+  /// for a type outside 0-4.
+  base::Handle<model::TCTLExpression> makeExpression(AbstractJob *job);
+
+  /// The reuse decision and, when the stored exploration cannot be
+  /// continued, the fresh set-up. Takes `startState` (a block from
+  /// `newGlobalState`). `bounds` are the property's bounds; fastest traces
+  /// set the hidden clock's upper maximum in them. Throws SystemException
+  /// "Need difference extrapolation for system with difference constraints"
+  /// or "Cannot use LU extrapolation for this property" after the trace
+  /// store, start state and stored bounds were replaced.
+  void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
+
+  /// The whole check after `check` made the bounds: status running, start
+  /// state from the job, prepare, the run for the type, the grading, the
+  /// traces and the verdict.
+  void run(const engine::NormalisationInfo &bounds, AbstractJob *job);
+
+  /// Builds the reachability stage when there is none (REUSE, PWLISTFACTORY,
+  /// SYSTEM, TRACESTORE) and sends it EXPRESSION_INFO, SILENT, JOB and,
+  /// when the job has one, STATISTICS.
+  void setupReachability();
+
+  /// One reachability exploration for states meeting `expression` (the job
+  /// is the one of the run in progress). Throws Bug "Cannot handle the
+  /// requested trace type." for a trace option outside 0-3.
+  ReachabilityResult runReachability(base::Handle<model::TCTLExpression> expression);
+
+  /// "E[]" search for `property` from the start state (defined with the
+  /// liveness search).
+  LivenessResult runLiveness(base::Handle<model::TCTLExpression> property);
+  /// Leads-to check of the OrExpr (premise, conclusion) (defined with the
+  /// leads-to search).
+  LeadsToResult runLeadsTo(base::Handle<model::TCTLExpression> property);
+
+  /// Replays `trace` from `startState` (the caller's; not changed) with this
+  /// checker's registry: plain delay, no extrapolation. The end node is the
+  /// first node of the last layer whose state meets `expression` (without
+  /// one, the first node), or null. See trace_replay.h.
+  base::Handle<Path> replayTrace(const model::GlobalState *startState, engine::Trace *trace,
+                                 model::TCTLExpression *expression);
+
+  // -- What the runs and the tests read -------------------------------------
+
+  const ServerOptions &getOptions() const { return options; }
+  engine::FilterConfiguration &getRegistry() { return registry; }
+  /// The kept reachability stage, or null.
+  engine::ReachabilityFilter *getReachabilityStage() const { return reachability; }
+  /// The trace store of the current exploration, or null (trace option 0).
+  engine::MemoryTraceStore *getTraceStore() const { return traceStore.get(); }
+  /// The state the stored exploration started from.
+  model::GlobalState *getStartState() const { return startState; }
+  /// The property bounds of the stored exploration.
+  const engine::NormalisationInfo &getStoredBounds() const { return storedBounds; }
+  /// Whether the current run continues the stored exploration.
+  bool isReused() const { return reused; }
+  /// Whether the model or the property of the last preparation compares
+  /// clock differences.
+  bool hasDifferenceConstraints() const { return differenceConstraints; }
+  model::CostFunction getInfimumCost() const { return infimumCost; }
+  model::CostFunction getPruningCost() const { return pruningCost; }
+  /// The job of the run in progress (or of the last run).
+  AbstractJob *getJob() const { return job; }
+  /// Deletes the reachability stage (a later check starts afresh).
+  void dropReachabilityStage();
+
+private:
+  ServerOptions options;
+  model::CostFunction infimumCost = nullptr;
+  model::CostFunction supremumCost = nullptr;
+  model::CostFunction pruningCost = nullptr;
+  engine::FilterConfiguration registry;
+  engine::ReachabilityFilter *reachability = nullptr; // owned
+  AbstractJob *job = nullptr;
+  model::GlobalState *startState = nullptr; // owned
+  engine::NormalisationInfo storedBounds;
+  bool differenceConstraints = false;
+  bool lastLU = false;
+  base::Handle<engine::MemoryTraceStore> traceStore;
+  bool reused = false;
+  // Values whose addresses the stages keep: they must outlive every run of
+  // the reachability stage, so they are members, never locals.
+  bool silent = true;
+};
+
+// -- Trace options, extrapolation and the deadlock atom ----------------------
+
+/// Fastest traces (trace 3) need LU extrapolation: the automatic kind 0
+/// becomes 3; any other kind than 0 or 3 throws InvalidOptionsException "Must
+/// use LU normalisation for continous cost". Other trace options change
+/// nothing.
+void checkTraceOptions(ServerOptions &options);
+
+/// The stage name "normalisation-filter" is pointed at, by the extrapolation
+/// kind (0 automatic, 1 difference, 2 local, 3 LU), whether the model or
+/// property compares clock differences, and whether LU extrapolation is
+/// sound for the property. Throws SystemException "Need difference
+/// extrapolation for system with difference constraints" (kind 2 or 3 with
+/// difference constraints) or "Cannot use LU extrapolation for this
+/// property" (kind 3 without LU allowed); Bug for a kind outside 0-3.
+const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool luAllowed);
+
+/// Whether the front-end expression or any sub-expression is the deadlock
+/// atom. Iterative: a deep query cannot overflow the stack.
+bool containsDeadlock(const ZOLT::expression_t &expression);
+
+/// Whether LU extrapolation is sound for a query: "A[]" and "E<>" without
+/// the deadlock atom.
+bool isLUAllowed(PropertyType type, const ZOLT::expression_t &expression);
+
+// -- Cost functions -----------------------------------------------------------
+
+/// The state's "#depth" (the number of steps from the initial state), read
+/// at the published depth index.
+int32_t depthCost(const model::GlobalState *state);
+/// The lower bound of the hidden clock "#tau" in the state's zone: the time
+/// elapsed at least since the initial state. The strictness bit is ignored;
+/// the raw bound is halved with floor division.
+int32_t timeCost(const model::GlobalState *state);
+
+// -- List factories (read the published list options and list system) -------
+
+/// The passed/waiting list of a reachability stage: bit-state hashing for
+/// representation 2, otherwise a state set (convex hulls for 3, exact for 0
+/// and 1; "old-kolmerat:REDUCE" true for 1) in a sweep-line list when the
+/// options ask for it and the system has progress measures, else in a simple
+/// list. Breadth-first for order 0, depth-first for 1 and 2. Throws Bug
+/// "Representation not supported" or "Order not supported" (the model
+/// checker refuses such options before a run asks).
+storage::PassedWaitingList *newPWList();
+/// The passed list of the liveness and leads-to searches: bit-state for
+/// representation 2, exact for 0 and 1, convex hulls for 3. Throws Bug
+/// "Representation not supported".
+storage::PassedList *newPassedList();
+
+/// The options the list factories read (the last model checker's).
+const ServerOptions &listOptions();
+/// The system the list factories read, or null.
+model::System *listSystem();
+
+} // namespace checker
+
+#endif
