@@ -15,7 +15,10 @@ ConvexHullStateSet::ConvexHullStateSet() : AbstractStateSet(sizeof(StateKey)) {}
 ConvexHullStateSet::~ConvexHullStateSet() { freeAll(); }
 
 void ConvexHullStateSet::takeSystem(model::System *s) {
-  assert(size() == 0);
+  // Keys are sized for the system's states: another system is taken only
+  // while the set is empty (the same one may be sent again).
+  if (s == system.get() || size() != 0)
+    return;
   system = s;
   processCount = s ? s->processCount() : 0;
   locationIds.resize(static_cast<size_t>(processCount));

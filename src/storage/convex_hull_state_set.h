@@ -19,8 +19,8 @@ public:
   ConvexHullStateSet();
   ~ConvexHullStateSet() override;
 
-  /// keys::SYSTEM: counted reference, process count and key size; must
-  /// arrive while the set is empty. keys::REDUCE is ignored.
+  /// keys::SYSTEM: counted reference, process count and key size; another
+  /// system is taken only while the set is empty. keys::REDUCE is ignored.
   void setProperty(const char *key, void *value) override;
   StateSet *clone() const override;
   size_t getMemoryBytes() const override {

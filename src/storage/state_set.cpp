@@ -1,6 +1,7 @@
 #include "storage/state_set.h"
 
 #include <cassert>
+#include <new>
 
 namespace storage {
 
@@ -9,11 +10,21 @@ KeyTable::KeyTable() : buckets(nullptr), bucketCount(16), shift(28) {}
 void KeyTable::insert(StateKey *key) {
   if (!buckets)
     buckets = new StateKey *[bucketCount]();
+  relink(key);
+  if (count > 2 * bucketCount && shift > 1) {
+    try {
+      grow();
+    } catch (const std::bad_alloc &) {
+      // Longer chains until a later insertion can double the table.
+    }
+  }
+}
+
+void KeyTable::relink(StateKey *key) {
   StateKey *&slot = buckets[key->hash >> shift];
   key->next = slot;
   slot = key;
-  if (++count > 2 * bucketCount && shift > 1)
-    grow();
+  ++count;
 }
 
 void KeyTable::remove(StateKey *key) {
@@ -96,9 +107,9 @@ int AbstractStateSet::insert(model::GlobalState *state, bool lock, const void **
     StateKey *key = n;
     const int r = compare(key, state);
     if (r != 2) {
-      // A key displaced earlier in this walk is covered by this one (it was
-      // below the state, which is below this key): its waiting entry simply
-      // dies instead of being forwarded to an unrelated later key.
+      // A key displaced earlier in this walk would be covered by this one
+      // (keys of a chain never cover each other, so this does not happen):
+      // it stays dead rather than be forwarded by a later insertion.
       pending = nullptr;
       if (touch)
         key->flags |= StateKey::kTouched;
@@ -192,7 +203,7 @@ void AbstractStateSet::clear() {
       StateKey *key = chain;
       chain = chain->next;
       if (key->flags & (StateKey::kLocked | StateKey::kTouched)) {
-        table.insert(key);
+        table.relink(key); // back into bucket i, without doubling the table
       } else {
         --count;
         freeKey(key);

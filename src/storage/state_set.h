@@ -111,9 +111,13 @@ public:
       start = start->next;
     return start;
   }
-  /// Pushes the key at the head of its chain; may double the table.
-  /// Throws std::bad_alloc when the doubling cannot be had (the key is in).
+  /// Pushes the key at the head of its chain; may double the table (when
+  /// that cannot be had, the table stays as it is). Throws std::bad_alloc
+  /// only when the first bucket array cannot be had.
   void insert(StateKey *key);
+  /// Pushes a key that was taken out with its bucket back into the table,
+  /// never doubling it. Expects: the bucket array exists.
+  void relink(StateKey *key);
   /// Unlinks a key of the table.
   void remove(StateKey *key);
   /// Detaches the chain of bucket i (the count drops by its length).

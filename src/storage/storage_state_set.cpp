@@ -31,10 +31,14 @@ void StorageStateSet::setProperty(const char *key, void *value) {
     processCount = system ? system->processCount() : 0;
     locationIds.resize(static_cast<size_t>(processCount));
   } else if (key == pipeline::keys::REDUCE) {
-    assert(size() == 0);
-    compact = *static_cast<bool *>(value);
-    zones.reset();
-    discrete.reset();
+    // Stored keys name blocks of the current stores: they change only while
+    // the set is empty.
+    const bool wanted = *static_cast<bool *>(value);
+    if (wanted != compact && size() == 0) {
+      compact = wanted;
+      zones.reset();
+      discrete.reset();
+    }
   }
 }
 

@@ -36,8 +36,8 @@ public:
   ~StorageStateSet() override;
 
   /// keys::SYSTEM: keeps a counted reference and takes the process count.
-  /// keys::REDUCE: the compact flag; drops the stores, so it must arrive
-  /// while the set is empty.
+  /// keys::REDUCE: the compact flag; a change drops the stores, so it is
+  /// taken only while the set is empty (ignored otherwise).
   void setProperty(const char *key, void *value) override;
   /// Nothing more than the first insertion does: the stores are made then.
   void activate() override {}

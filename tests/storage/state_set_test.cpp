@@ -275,6 +275,23 @@ TEST_P(StateSetTest, EnumerationYieldsEveryKeyOnce) {
   EXPECT_EQ(300u, seen.size());
 }
 
+// A kept exploration is configured again for the next check: the keys it
+// stored must survive the same keys arriving again.
+TEST_P(StateSetTest, SettingsArrivingAgainKeepTheStoredKeys) {
+  const void *key = nullptr;
+  model::GlobalState *s = make(0, 1, 5, {{1, 0, 3}}, 0, 4);
+  set->insert(s, true, &key, false);
+  for (bool reduce : {true, false}) {
+    set->setProperty(pipeline::keys::SYSTEM, system.get());
+    set->setProperty(pipeline::keys::REDUCE, &reduce);
+    set->activate();
+  }
+  EXPECT_EQ(zoneOf(s), loaded(key));
+  EXPECT_EQ(0, set->insert(s, false, &key, false));
+  set->release(key);
+  EXPECT_EQ(1, set->size());
+}
+
 TEST_P(StateSetTest, CloneIsEmptyAndAlike) {
   const void *out = nullptr;
   set->insert(make(0, 0, 1, {}), false, &out, false);
