@@ -72,11 +72,12 @@ TEST_F(CheckedLoading, ASyntaxErrorStopsChecking) {
             transition(0, 0, {{"guard", "x >"}}) + transition(0, 0, {{"guard", "x != 1"}})),
       "", "system P;");
   EXPECT_EQ(load(xml), 0);
-  ASSERT_EQ(errors.getErrors().size(), 1u) << errorList()[0];
-  EXPECT_EQ(errors.getErrors()[0].path, "/nta/template[1]/transition[1]/label[1]");
-  EXPECT_NE(errors.getErrors()[0].message.find("syntax error"), std::string::npos);
-  EXPECT_NE(globalVariable("v").initialiser.getType(), type_t::INT);
-  EXPECT_NE(firstTemplate().edges.back().guard.getType(), type_t::CONSTRAINT);
+  // The syntax error is reported at the last token read, ">".
+  EXPECT_EQ(errorList(), std::vector<std::string>{"/nta/template[1]/transition[1]/label[1]|1:3-1:4|"
+                                                  "syntax error, unexpected $end"});
+  // The builder leaves operators untyped; only the checker would type them.
+  EXPECT_TRUE(globalVariable("v").initialiser.getType() == type_t::UNKNOWN);
+  EXPECT_TRUE(firstTemplate().edges.back().guard.getType() == type_t::UNKNOWN);
 }
 
 TEST_F(CheckedLoading, ABrokenDocumentRaisesAndIsNotChecked) {
@@ -91,7 +92,7 @@ TEST_F(CheckedLoading, ABrokenDocumentRaisesAndIsNotChecked) {
     EXPECT_STREQ(e.what(), "Missing source element");
   }
   EXPECT_TRUE(errors.getErrors().empty());
-  EXPECT_NE(globalVariable("v").initialiser.getType(), type_t::INT);
+  EXPECT_TRUE(globalVariable("v").initialiser.getType() == type_t::UNKNOWN);
 }
 
 TEST_F(CheckedLoading, CheckingErrorsStillReturnZero) {
