@@ -131,7 +131,10 @@ void DeadlockHelper::subtract(model::region &zone) {
     overflow = true;
     return;
   }
-  region = cdd_apply(region, cdd_not(predecessor), cddop_and);
+  // Reduced at every step: infeasible paths of the unreduced conjunction
+  // multiply with each subtraction (with 10 clocks and 16 transitions a
+  // state took milliseconds, reduced it takes microseconds).
+  region = cdd_apply_reduce(region, cdd_not(predecessor), cddop_and);
   if (cdd_is_null(region))
     overflow = true;
 }
