@@ -113,8 +113,14 @@ const uint32_t *SharedStateSet::intern(base::IntrusiveHashTable &table, const ui
 }
 
 uint32_t SharedStateSet::prepare(model::GlobalState *state) {
-  assert(state->processCount == processCount && state->variableCount() == integerCount &&
-         state->zone->getDim() == dim);
+  // The counts come from the state: its block was laid out from the global
+  // tables and the system, which do not change while states exist.
+  assert(state->processCount == processCount);
+  integerCount = state->variableCount();
+  metaCount = state->metaVariableCount();
+  dim = state->zone->getDim();
+  if (scratch.size() < size_t(dim) * dim)
+    scratch.resize(size_t(dim) * dim);
   for (int32_t p = 0; p < processCount; ++p)
     locationIds[size_t(p)] = state->location(p)->id;
   locationHash = hashInts(locationIds.data(), locationIds.size(), 0);
@@ -198,8 +204,8 @@ void SharedStateSet::loadKey(const StateKey *key, model::GlobalState *state) {
   const Payload &p = payload(key);
   for (int32_t i = 0; i < processCount; ++i)
     state->setLocation(i, &system->locationById(static_cast<int32_t>(p.locations[i])));
-  std::memcpy(state->getVariables(), p.integers, size_t(integerCount) * 4);
-  std::memcpy(state->getMetaVariables(), p.metas, size_t(metaCount) * 4);
+  std::memcpy(state->getVariables(), p.integers, size_t(state->variableCount()) * 4);
+  std::memcpy(state->getMetaVariables(), p.metas, size_t(state->metaVariableCount()) * 4);
   dbm_decode(state->zone->bounds(), p.zone);
   state->traceIndex = p.traceIndex;
   state->storeFlag = p.storeFlag;

@@ -78,8 +78,12 @@ void StorageStateSet::makeStores() {
 }
 
 uint32_t StorageStateSet::prepare(model::GlobalState *state) {
-  assert(state->processCount == processCount && state->variableCount() == integerCount &&
-         state->zone->getDim() == dim);
+  // The counts come from the state: its block was laid out from the global
+  // tables and the system, which do not change while states exist.
+  assert(state->processCount == processCount);
+  integerCount = state->variableCount();
+  metaCount = state->metaVariableCount();
+  dim = state->zone->getDim();
   for (int32_t p = 0; p < processCount; ++p)
     locationIds[size_t(p)] = state->location(p)->id;
   locationHash = hashInts(locationIds.data(), locationIds.size(), 0);

@@ -24,8 +24,8 @@ namespace storage {
 /// depend on addresses; `load` maps ids back through the system's location
 /// table.
 ///
-/// Counts of variables and clocks come from the global tables when the set
-/// is made, the process count from keys::SYSTEM. The allocator and the
+/// The process count comes from keys::SYSTEM, the counts of variables and
+/// clocks from the states (whose blocks the global tables laid out). The allocator and the
 /// stores are made at the first insertion (an empty set costs a few words):
 /// compact (the default) stores compressed vectors (kind 1) and minimal
 /// graphs on 16 bits (kind 4); keys::REDUCE with false selects copies
