@@ -4,14 +4,14 @@
 #     and runs every test there;
 #  2. builds the optimised configuration (-O2 -DNDEBUG, build/opt) and runs
 #     the tests again, so faults that asserts hide in the first build show.
-# Every test is stopped after ZARVIK_TEST_TIMEOUT seconds (default 600) and
+# Every test is stopped after ZARVIK_TEST_TIMEOUT seconds (default 300) and
 # counted failed, so a hang fails the run instead of stalling it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
 zarvik_install_packages
 jobs=$(zarvik_jobs)
-timeout=${ZARVIK_TEST_TIMEOUT:-600}
+timeout=${ZARVIK_TEST_TIMEOUT:-300}
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVIK_SANITIZE=ON \
   -DZARVIK_TEST_TIMEOUT="$timeout"

@@ -11,7 +11,7 @@
 #
 # Both expect ZARVIK_SUBSYSTEMS, the subsystems in layer order.
 
-set(ZARVIK_TEST_TIMEOUT 600 CACHE STRING
+set(ZARVIK_TEST_TIMEOUT 300 CACHE STRING
     "Seconds a test may run before CTest stops it and counts it failed")
 
 # Links `target` with each of `deps`. A zarvik_* name must be a subsystem; one
