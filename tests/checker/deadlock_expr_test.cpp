@@ -222,6 +222,43 @@ TEST(DeadlockExpr, TooManyIntervalsRaiseInsteadOfAnswering) {
   wide->release();
 }
 
+// The source invariant cannot be evaluated for n out of a's range: the
+// transition then does not count as able to fire, and nothing escapes.
+TEST(DeadlockExpr, UnevaluablePredecessorDoesNotCount) {
+  DeadlockModel model(R"(clock x; int[0,5] n; int a[2] = {7, 7};
+process P() { state A { x <= a[n] }, B; init A; trans A -> B { }; }
+system P;)");
+  GlobalState *valid = model.state({"A"}, {le(kX, 7)});
+  EXPECT_FALSE(model.atom->evaluate(*valid));
+  GlobalState *broken = model.state({"A"}, {le(kX, 7)}, {{"n", 5}});
+  EXPECT_TRUE(model.atom->evaluate(*broken));
+  OwnedStates parts;
+  DeadlockModel::parts(*model.atom, broken, parts);
+  ASSERT_EQ(parts.list.size(), 1u);
+  EXPECT_TRUE(parts.list.front()->equals(*broken));
+  valid->release();
+  broken->release();
+}
+
+// A state text may carry an empty zone: it has no part of either kind.
+TEST(DeadlockExpr, EmptyZoneHasNoParts) {
+  DeadlockModel model(kModel);
+  GlobalState *state = model.state({"B"}, {});
+  state->zone->at(kX, 0) = dbm_weak(1);
+  state->zone->at(0, kX) = dbm_weak(-2); // 2 <= x <= 1, not closed
+  dbm_close(state->zone->bounds(), model.dim());
+  ASSERT_TRUE(state->zone->isEmpty());
+  model::TCTLExpressionHandle negation = model.atom->negate();
+  EXPECT_FALSE(model.atom->evaluate(*state));
+  EXPECT_TRUE(negation->evaluate(*state));
+  for (model::TCTLExpression *e : {model.atom.get(), negation.get()}) {
+    OwnedStates parts;
+    DeadlockModel::parts(*e, state, parts);
+    EXPECT_TRUE(parts.list.empty()) << text(*e);
+  }
+  state->release();
+}
+
 TEST(DeadlockExpr, UninitialisedDiagramPackageIsMemoryExhaustion) {
   DeadlockModel model(kModel);
   GlobalState *state = model.state({"A"}, {});
