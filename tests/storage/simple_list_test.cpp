@@ -21,7 +21,7 @@ using storage_test::Clock;
 struct ListKind {
   int order;
   int set;
-  bool compact;
+  int compact; // int, not bool: no padding for the parameter printer to read
 };
 
 class SimpleListTest : public storage_test::StateFixture,
@@ -31,7 +31,7 @@ protected:
     StateFixture::SetUp();
     list.reset(storage::makeSimplePassedWaitingList(GetParam().order, GetParam().set));
     ASSERT_TRUE(list);
-    bool reduce = GetParam().compact;
+    bool reduce = GetParam().compact != 0;
     list->setProperty(pipeline::keys::SYSTEM, system.get());
     list->setProperty(pipeline::keys::REDUCE, &reduce);
     list->activate();
@@ -178,8 +178,8 @@ TEST_P(SimpleListTest, StatisticsSizeAndLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SimpleListTest,
-                         ::testing::Values(ListKind{0, 0, true}, ListKind{1, 0, true},
-                                           ListKind{0, 0, false}, ListKind{1, 1, false}),
+                         ::testing::Values(ListKind{0, 0, 1}, ListKind{1, 0, 1}, ListKind{0, 0, 0},
+                                           ListKind{1, 1, 0}),
                          [](const ::testing::TestParamInfo<ListKind> &info) {
                            return std::string(info.param.order ? "Depth" : "Breadth") +
                                   (info.param.set       ? "Hull"
