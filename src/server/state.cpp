@@ -1,30 +1,52 @@
 #include "server/state.h"
 
+#include <cassert>
+
 #include "base/exceptions.h"
+#include "checker/model_checker.h"
+#include "frontend/system.h"
+#include "server/options.h"
 
 ZOLT::TimedAutomataSystem *currentSystem = nullptr;
-ModelChecker *currentModelChecker = nullptr;
-GlobalState *currentStartState = nullptr;
+checker::ModelChecker *currentModelChecker = nullptr;
+model::GlobalState *currentStartState = nullptr;
 
-// Until the verification driver is linked into the server, no model command
-// exists that could set `currentSystem`, and so no model checker can be made:
-// the branches below that would build or release one are unreachable. They
-// raise Bug rather than pretend to work; the driver's ModelChecker (a
-// base::Object) fills them in.
+void adoptModelChecker(checker::ModelChecker *checker) {
+  assert(checker != nullptr && currentModelChecker == nullptr);
+  // The initial state is taken first: should that fail, the server still
+  // has no model checker.
+  model::GlobalState *initial = checker->getInitialState();
+  ++checker->count;
+  currentModelChecker = checker;
+  currentStartState = initial;
+}
 
 void ensureModelChecker() {
   if (currentModelChecker != nullptr)
     return;
   if (currentSystem == nullptr)
     throw ProtocolError("No system received");
-  throw Bug("Not implemented");
+  base::Handle<checker::ModelChecker> made(new checker::ModelChecker(currentSystem, serverOptions));
+  adoptModelChecker(made.get());
+}
+
+void replaceStartState(model::GlobalState *state) {
+  assert(currentModelChecker != nullptr && state != nullptr);
+  if (currentStartState != nullptr)
+    currentModelChecker->releaseState(currentStartState);
+  currentStartState = state;
 }
 
 void releaseModelChecker() {
   if (currentModelChecker == nullptr)
     return;
+  checker::ModelChecker *dropped = currentModelChecker;
+  model::GlobalState *start = currentStartState;
+  currentModelChecker = nullptr;
   currentStartState = nullptr;
-  throw Bug("Not implemented");
+  if (start != nullptr)
+    dropped->releaseState(start);
+  dropped->release();
 }
 
 void releaseModelCheckerAtExit() {

@@ -11,8 +11,12 @@
 namespace ZOLT {
 class TimedAutomataSystem;
 }
+namespace checker {
 class ModelChecker;
+}
+namespace model {
 class GlobalState;
+}
 
 /// The parsed model adopted by the last model command without errors; null
 /// at start. Owned: replacing it deletes the previous one; never deleted
@@ -21,12 +25,13 @@ extern ZOLT::TimedAutomataSystem *currentSystem;
 
 /// One counted reference to the model checker built from `currentSystem` and
 /// the options; null at start and whenever it has been dropped.
-extern ModelChecker *currentModelChecker;
+extern checker::ModelChecker *currentModelChecker;
 
 /// The state from which verification replays its traces: the model
 /// checker's initial state or one the client set. Null whenever
-/// `currentModelChecker` is null.
-extern GlobalState *currentStartState;
+/// `currentModelChecker` is null. Owned: a state of the model checker's
+/// system, given back when it is replaced or the checker is dropped.
+extern model::GlobalState *currentStartState;
 
 /// Makes sure `currentModelChecker` exists.
 /// Throws ProtocolError "No system received" when `currentSystem` is null;
@@ -34,10 +39,20 @@ extern GlobalState *currentStartState;
 /// Afterwards: `currentModelChecker` and `currentStartState` are not null.
 void ensureModelChecker();
 
-/// Drops the model checker, if there is one: forgets `currentStartState` and
-/// releases the reference. Does nothing otherwise.
+/// Drops the model checker, if there is one: gives `currentStartState` back
+/// and releases the reference. Does nothing otherwise.
 /// Afterwards: `currentModelChecker` and `currentStartState` are null.
 void releaseModelChecker();
+
+/// Makes `checker` the current model checker (the server takes a counted
+/// reference of its own), with its initial state as start state. Used by the model command, which
+/// builds the checker before it adopts the model. Expects: no current model checker.
+void adoptModelChecker(checker::ModelChecker *checker);
+
+/// Makes `state` (a state of the current model checker's system, owned by
+/// the caller until now) the start state, giving the previous one back.
+/// Expects: a current model checker.
+void replaceStartState(model::GlobalState *state);
 
 /// For atexit: drops the reference `currentModelChecker` still holds when the
 /// process ends ("quit" and the fatal answer). Never throws: a failure while

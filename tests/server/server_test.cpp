@@ -67,9 +67,9 @@ TEST(LookupCommand, BuiltCommandsOnly) {
     const char *word;
     int32_t id;
     bool hasHandler;
-  } built[] = {{"setOptions", 5, true},
-               {"quit", 7, false},
-               {"version", 8, true},
+  } built[] = {{"newXMLSystem2", 0, true},  {"syntaxCheck", 1, true}, {"getInitialState", 2, true},
+               {"getTransitions", 3, true}, {"modelCheck", 4, true},  {"setOptions", 5, true},
+               {"startState", 6, true},     {"quit", 7, false},       {"version", 8, true},
                {"getOptionsInfo", 10, true}};
   for (const auto &b : built) {
     const CommandEntry *e = lookupCommand(b.word, std::strlen(b.word));

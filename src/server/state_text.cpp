@@ -1,0 +1,209 @@
+#include "server/state_text.h"
+
+#include <algorithm>
+#include <istream>
+#include <string>
+
+#include "base/exceptions.h"
+#include "dbm/dbm.h"
+#include "model/process.h"
+#include "model/protocol_text.h"
+#include "model/region.h"
+#include "model/system.h"
+#include "model/tables.h"
+#include "server/options.h"
+
+namespace {
+
+/// The longest line of a state text; a longer one is no number.
+const std::string::size_type kMaxStateLine = 98;
+
+/// Where a reader stands inside a state text, so that after a failure the
+/// rest of the text can be read by its structure.
+struct TextPosition {
+  enum Section { kLocations, kConstraints, kValues, kDone };
+  Section section = kLocations;
+  /// Lines of the current constraint group not yet read.
+  int groupLinesLeft = 0;
+};
+
+bool isEnd(const std::string &line) { return line.size() == 1 && line[0] == '.'; }
+
+// Reads and drops lines up to and including a line "."; false at end of input.
+bool skipToEnd(std::istream &in, std::string &line) {
+  while (std::getline(in, line))
+    if (isEnd(line))
+      return true;
+  return false;
+}
+
+// Reads the rest of a state text after a failure at `position`; `failedAtEnd`
+// tells whether the line that failed was a line "." (which then ends the
+// section, or the constraint group, it was read in).
+void skipFrom(std::istream &in, TextPosition position, bool failedAtEnd) {
+  std::string line;
+  if (failedAtEnd) {
+    if (position.section == TextPosition::kLocations) {
+      position.section = TextPosition::kConstraints;
+      position.groupLinesLeft = 0;
+    } else if (position.section == TextPosition::kConstraints) {
+      position.groupLinesLeft = 0;
+    } else if (position.section == TextPosition::kValues) {
+      return;
+    }
+  }
+  if (position.section == TextPosition::kLocations) {
+    if (!skipToEnd(in, line))
+      return;
+    position.section = TextPosition::kConstraints;
+    position.groupLinesLeft = 0;
+  }
+  if (position.section == TextPosition::kConstraints) {
+    for (int k = 0; k < position.groupLinesLeft; ++k)
+      if (!std::getline(in, line))
+        return;
+    for (;;) {
+      if (!std::getline(in, line))
+        return;
+      if (isEnd(line))
+        break;
+      for (int k = 0; k < 3; ++k)
+        if (!std::getline(in, line))
+          return;
+    }
+    position.section = TextPosition::kValues;
+  }
+  if (position.section == TextPosition::kValues)
+    skipToEnd(in, line);
+}
+
+class StateReader {
+public:
+  StateReader(std::istream &in, checker::ZarvikSystem &loaded) : in(in), loaded(loaded) {}
+
+  model::GlobalState *read() {
+    model::GlobalState *state = loaded.newGlobalState();
+    try {
+      fill(*state);
+    } catch (...) {
+      loaded.releaseState(state);
+      skipFrom(in, position, isEnd(line));
+      throw;
+    }
+    return state;
+  }
+
+private:
+  // Reads the next line; an overlong one is refused, the rest of it having
+  // been read with it. At end of input the line is empty.
+  const std::string &nextLine() {
+    if (!std::getline(in, line))
+      line.clear();
+    if (line.size() > kMaxStateLine)
+      throw ProtocolError("Bad integer value");
+    return line;
+  }
+
+  int32_t nextInt() { return readInt(nextLine().c_str()); }
+
+  void expectEnd(const char *message) {
+    if (!isEnd(nextLine()))
+      throw ProtocolError("%s", message);
+  }
+
+  // A clock index: not negative, below the clock count.
+  uint32_t nextClock(uint32_t dim) {
+    const int32_t index = nextInt();
+    if (index < 0)
+      throw ProtocolError("Bad constraint");
+    if (static_cast<uint32_t>(index) >= dim)
+      throw ProtocolError("State inconsistent with current system");
+    return static_cast<uint32_t>(index);
+  }
+
+  void fill(model::GlobalState &state) {
+    model::System &system = *loaded.getSystem();
+    model::region &zone = *state.zone;
+    const uint32_t dim = zone.getDim();
+    dbm_init(zone.bounds(), dim);
+    state.storeFlag = 0;
+    state.traceIndex = -1;
+
+    for (int32_t p = 0; p < state.processCount; ++p) {
+      const model::Process &process = *system.getProcesses()[static_cast<size_t>(p)];
+      const int32_t index = nextInt();
+      if (index < 0)
+        throw ProtocolError("Bad control state");
+      if (static_cast<size_t>(index) >= process.locations.size())
+        throw ProtocolError("State inconsistent with current system");
+      state.setLocation(p, process.locations[static_cast<size_t>(index)]);
+    }
+    expectEnd("No terminating . after control state");
+
+    position.section = TextPosition::kConstraints;
+    for (;;) {
+      // Counted before the line is read: an overlong first line is consumed.
+      position.groupLinesLeft = 3;
+      if (isEnd(nextLine())) {
+        position.groupLinesLeft = 0;
+        break;
+      }
+      const int32_t i = readInt(line.c_str());
+      if (i < 0)
+        throw ProtocolError("Bad constraint");
+      if (static_cast<uint32_t>(i) >= dim)
+        throw ProtocolError("State inconsistent with current system");
+      position.groupLinesLeft = 2;
+      const uint32_t j = nextClock(dim);
+      position.groupLinesLeft = 1;
+      zone.at(static_cast<uint32_t>(i), j) = rawBound(static_cast<uint32_t>(i), j, nextInt());
+      position.groupLinesLeft = 0;
+      expectEnd("No terminating . after constraint");
+    }
+    // An empty result is the client's own contradiction, not an error.
+    dbm_close(zone.bounds(), dim);
+
+    position.section = TextPosition::kValues;
+    int32_t *values = state.getVariables();
+    for (int32_t k = 0; k < state.variableCount(); ++k)
+      values[k] = nextInt();
+    int32_t *metas = state.getMetaVariables();
+    for (int32_t k = 0; k < state.metaVariableCount(); ++k) {
+      const model::VariableEntry &entry = model::metaTable.entry(k);
+      metas[k] = !entry.name.empty() && entry.name[0] == '#' ? entry.initial : nextInt();
+    }
+    expectEnd("No terminating . after integer assignment");
+    position.section = TextPosition::kDone;
+  }
+
+  // The raw bound of the protocol bound `bound` on x_i - x_j, kept inside
+  // the range where closing the zone neither overflows nor makes a clock
+  // negative.
+  static int32_t rawBound(uint32_t i, uint32_t j, int32_t bound) {
+    int32_t raw = model::protocolBound(bound);
+    raw = std::min(raw, dbm_INFINITY);
+    raw = std::max(raw, dbm_RAW_MIN);
+    if (i == 0 || i == j)
+      raw = std::min(raw, dbm_LE_ZERO);
+    return raw;
+  }
+
+  std::istream &in;
+  checker::ZarvikSystem &loaded;
+  std::string line;
+  TextPosition position;
+};
+
+} // namespace
+
+void printState(std::ostream &out, const model::GlobalState &state) {
+  if (zoneFormat != 0 && zoneFormat != 1)
+    throw Bug("Invalid zone format");
+  model::printForProtocol(out, state, zoneFormat == 1);
+}
+
+model::GlobalState *readState(std::istream &in, checker::ZarvikSystem &system) {
+  return StateReader(in, system).read();
+}
+
+void skipStateText(std::istream &in) { skipFrom(in, TextPosition(), false); }

@@ -1,0 +1,139 @@
+#include "server/verification_command.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "base/exceptions.h"
+#include "checker/model_checker.h"
+#include "checker/trace_replay.h"
+#include "model/protocol_text.h"
+#include "server/protocol.h"
+#include "server/state.h"
+
+Job::Job(base::Handle<model::System> system, const checker::PropertyRecord &record)
+    : system(std::move(system)), position(record.position), index(record.index), type(record.type),
+      expression(record.expression), property(record.property) {}
+
+void Job::setTraces(base::Handle<engine::Trace> first, base::Handle<engine::Trace> loop) {
+  trace = std::move(first);
+  loopTrace = std::move(loop);
+}
+
+void Job::loadInitialState(model::GlobalState *state) {
+  model::GlobalState *initial = system->makeInitialState();
+  state->copyFrom(*initial);
+  initial->release();
+}
+
+void Job::error(const char *message) { throw ProtocolError("%s", message); }
+
+namespace {
+
+// The replay of `trace` from `start`, ending in a state that meets
+// `expression` (any state without one); null when there is none.
+base::Handle<checker::Path> replay(const model::GlobalState &start, engine::Trace &trace,
+                                   model::TCTLExpression *expression) {
+  return currentModelChecker->replayTrace(&start, &trace, expression);
+}
+
+} // namespace
+
+void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
+  base::Handle<engine::Trace> first = job.getTrace();
+  base::Handle<engine::Trace> loop = job.getLoopTrace();
+  base::Handle<engine::Trace> whole = loop ? engine::concatTraces(first.get(), loop.get()) : first;
+
+  // The check searched for the negation of a universal property, so the
+  // counter-example ends where the negation holds.
+  base::Handle<model::TCTLExpression> select;
+  switch (job.getType()) {
+  case checker::kAlways:
+  case checker::kInevitable:
+    select = job.getTCTLExpression()->negate();
+    break;
+  case checker::kReachable:
+  case checker::kPersistent:
+    select = job.getTCTLExpression();
+    break;
+  default:
+    break;
+  }
+
+  base::Handle<checker::Path> end = replay(start, *whole, select.get());
+  if (!end) {
+    // A start state the client set from which the trace cannot be taken:
+    // the trace is shown from where the check found it.
+    model::GlobalState *initial = currentModelChecker->getInitialState();
+    try {
+      end = replay(*initial, *whole, select.get());
+    } catch (...) {
+      currentModelChecker->releaseState(initial);
+      throw;
+    }
+    currentModelChecker->releaseState(initial);
+    if (!end)
+      throw Bug("Internal error");
+  }
+
+  out << whole->length() << ' ' << (loop ? loop->length() : 0) << '\n';
+  const checker::Path *node = checker::Path::linkForward(end.get());
+  model::printForProtocol(out, *node->getState(), true);
+  for (node = node->getForward(); node != nullptr; node = node->getForward()) {
+    const model::ConstEdgeArray edges = node->getEdges();
+    out << edges.size() << '\n';
+    for (const model::Edge *edge : edges)
+      model::printForProtocol(out, *edge);
+    out << ".\n";
+    model::printForProtocol(out, *node->getState(), true);
+  }
+  out << ".\n";
+}
+
+void handleModelCheck(std::istream &in, std::ostream &out) {
+  try {
+    ensureModelChecker();
+  } catch (...) {
+    // Read and drop the query, so that none of its lines (not even "quit")
+    // is taken for a command.
+    std::string dropped;
+    readBlock(in, dropped);
+    throw;
+  }
+  std::string text;
+  if (!readBlock(in, text))
+    throw ProtocolError("Protocol violation when receiving property");
+
+  base::Handle<checker::PropertyBuilder> builder = currentModelChecker->newPropertyBuilder();
+  builder->parse(text.c_str());
+  if (builder->hasErrors())
+    throw InputError(builder->getErrors().getErrors().front().message.c_str());
+  if (builder->getProperties().size() != 1)
+    throw ProtocolError("Can only handle one property at a time");
+
+  base::Handle<Job> job(
+      new Job(currentModelChecker->getSystem(), builder->getProperties().front()));
+  currentModelChecker->check(job.get());
+
+  std::ostringstream answer;
+  answer << "ok\n";
+  switch (job->getStatus()) {
+  case checker::kSatisfied:
+    answer << "T\n";
+    break;
+  case checker::kNotSatisfied:
+    answer << "F\n";
+    break;
+  case checker::kMaybe:
+    answer << "M\n";
+    break;
+  default:
+    throw Bug("Internal error");
+  }
+  if (job->getTrace())
+    writeTrace(answer, *job, *currentStartState);
+  else
+    answer << "-1 0 \n";
+  out << answer.str();
+}
