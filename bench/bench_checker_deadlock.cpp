@@ -12,6 +12,10 @@
 // BM_RestrictDeadlock/<clocks>/<combinations>: the same with
 // `restrictStates` of "not deadlock" on a fresh copy of the state each time
 // (the copy and the release of the part included).
+//
+// Heap allocations through operator new are counted (the diagram package
+// keeps its nodes in its own pools): after warm-up an evaluation makes
+// none.
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +28,29 @@
 #include "typechecker/entrypoints.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+size_t allocations = 0;
+} // namespace
+
+// Kept out of line: inlined into a caller, malloc and free would look
+// mismatched with new and delete to the compiler's checks.
+__attribute__((noinline)) void *operator new(size_t size) {
+  ++allocations;
+  if (void *p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void *operator new[](size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { operator delete(p); }
+void operator delete[](void *p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -79,12 +103,15 @@ struct Fixture {
 
 void BM_EvaluateDeadlock(benchmark::State &run) {
   Fixture f(int(run.range(0)), int(run.range(1)));
-  bool deadlocked = false;
+  bool deadlocked = f.atom->evaluate(*f.state); // warm-up
+  const size_t before = allocations;
   for (auto _ : run) {
     deadlocked = f.atom->evaluate(*f.state);
     benchmark::DoNotOptimize(deadlocked);
   }
+  const size_t allocated = allocations - before; // before the counters allocate
   run.counters["deadlocked"] = deadlocked;
+  run.counters["allocs/eval"] = double(allocated) / double(run.iterations());
 }
 BENCHMARK(BM_EvaluateDeadlock)->ArgsProduct({{3, 10}, {1, 16}});
 
