@@ -10,7 +10,7 @@ namespace storage {
 
 /// Records of one size (a multiple of 8 bytes, at least 8), 8-byte aligned.
 /// Freed records wait on a free list threaded through their first word and
-/// are reused last-in first-out. Chunks grow from 16 records to 4096, so a
+/// are reused last-in first-out. Chunks grow from 4 records to 4096, so a
 /// set with few keys stays small. Destroying the slab frees every chunk.
 class KeySlab {
 public:
@@ -61,7 +61,7 @@ public:
   }
 
 private:
-  static size_t chunkRecords(size_t n) { return n >= 8 ? 4096 : size_t(16) << n; }
+  static size_t chunkRecords(size_t n) { return n >= 10 ? 4096 : size_t(4) << n; }
   void grow() {
     chunks.reserve(chunks.size() + 1);
     size_t records = chunkRecords(chunks.size());

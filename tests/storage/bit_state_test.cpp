@@ -99,6 +99,19 @@ TEST_F(BitStateTest, ActivatingWithoutAPositiveSizeIsABug) {
   EXPECT_EQ(16u, list->getBits().getBytes());
 }
 
+TEST_F(BitStateTest, NewSizeMakesANewArrayAtActivation) {
+  activateWith(1 << 10);
+  list->put(make(0, 0, 1, {}));
+  EXPECT_EQ(1, take());
+  activateWith(1 << 10); // the same size: the bits stay
+  list->put(make(0, 0, 1, {}));
+  EXPECT_EQ(-1, take());
+  activateWith(1 << 12); // another size: a new, clear array
+  EXPECT_EQ(512u, list->getBits().getBytes());
+  list->put(make(0, 0, 1, {}));
+  EXPECT_EQ(1, take());
+}
+
 TEST_F(BitStateTest, StatisticsLoadOnly) {
   base::Handle<pipeline::DefaultStatisticsCollector> collector(
       new pipeline::DefaultStatisticsCollector());
