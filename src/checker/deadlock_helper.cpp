@@ -83,6 +83,9 @@ cdd DeadlockHelper::deadlockedRegion(model::GlobalState *state) {
   region = state->zone->toCDD();
   if (cdd_is_null(region))
     throw RuntimeError("Deadlock region too complex");
+  // An empty zone has nothing to lose; no transition needs looking at.
+  if (region == cdd_false())
+    return cdd();
 
   head->put(state->clone());
 
