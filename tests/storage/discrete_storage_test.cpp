@@ -180,6 +180,27 @@ TEST_P(DiscreteKinds, StoresEachVectorOnceThroughDoublings) {
   EXPECT_EQ(storage::kNoHandle, s->lookup(fresh.data(), 4, hashOf(fresh)));
 }
 
+// Handles name blocks by allocator index: blocks in a second pool are found
+// and read back like those in the first.
+TEST_P(DiscreteKinds, BlocksBeyondTheFirstPool) {
+  base::DataAllocator allocator;
+  std::unique_ptr<storage::DiscreteStorage> s(
+      storage::newDiscreteStorage(&allocator, false, GetParam()));
+  const uint32_t n = 5000, count = 1000; // 5M words: two pools
+  std::vector<uint32_t> handles;
+  for (uint32_t k = 0; k < count; ++k) {
+    Vec v = ramp(n, int32_t(k) * 100000);
+    handles.push_back(s->store(v.data(), n, hashOf(v)));
+  }
+  ASSERT_EQ(2u, allocator.getPoolCount());
+  for (uint32_t k : {0u, 1u, 837u, 838u, 999u}) {
+    Vec v = ramp(n, int32_t(k) * 100000);
+    EXPECT_EQ(handles[k], s->store(v.data(), n, hashOf(v))) << k;
+    EXPECT_EQ(v, readBack(*s, handles[k], n)) << k;
+  }
+  EXPECT_EQ(count, s->getCount());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, DiscreteKinds, ::testing::Values(0, 1));
 
 } // namespace
