@@ -69,11 +69,11 @@ public:
   uint32_t getBucketCount() const { return table.mask + 1; }
 
 protected:
-  /// The handle of an equal stored zone whose node is `idx`-chained from the
-  /// bucket, with one more reference; 0 when none.
+  /// The handle of the zone in the hash's chain for which equal(encoded
+  /// zone) holds, with one more reference; 0 when none.
   template <class Equal> uint32_t findAndTake(uint32_t hash, Equal equal);
-  /// Links a node encoded by the allocator callbacks (its index in
-  /// `lastIndex`) with one reference, growing the table first when due.
+  /// Links a new node (block index `node`, encoding behind its three words)
+  /// at the head of its chain with one reference; returns its handle.
   uint32_t link(uint32_t node, uint32_t hash);
   /// Doubles the table when one more node calls for it.
   void growForOneMore();
