@@ -31,7 +31,8 @@ void ReachabilityFilter::setProperty(const char *key, void *value) {
   if (key == pipeline::keys::STOP) {
     stopRequested = true;
   } else if (key == pipeline::keys::SILENT) {
-    silent = *static_cast<const bool *>(value);
+    if (value)
+      silent = *static_cast<const bool *>(value);
   } else if (key == pipeline::keys::SYSTEM) {
     system = static_cast<model::System *>(value);
   } else if (key == pipeline::keys::PWLISTFACTORY) {

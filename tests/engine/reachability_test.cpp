@@ -139,6 +139,20 @@ TEST(Reachability, StopLetsTheRunningExpansionFinish) {
   EXPECT_EQ(run.stored(), 5);
 }
 
+TEST(Reachability, PropertyThatCannotBeEvaluatedIsFalseAndTheRunGoesOn) {
+  Network net({}, {}, {});
+  net.addProcess("P", {"A", "B"}, {EdgeSpec("ab", 0, 1)});
+  net.finish();
+  Exploration run(net.system(), ExplorationOptions());
+  TCTLExpressionHandle failing(
+      new model::TCTLExpressionAdaptor(model::ExpressionHandle(new Failing())));
+  // The failing disjunct first: its zone is restored and the second still
+  // decides.
+  run.run(either(failing, at(0, "B")));
+  EXPECT_EQ(run.sink.texts, (std::vector<std::string>{"B"}));
+  EXPECT_EQ(run.stored(), 2);
+}
+
 TEST(Reachability, InitialStateViolatingItsInvariantStoresNothing) {
   Network net({"x"}, {}, {});
   net.addProcess("P", {LocationSpec("L0", false, false, below(1, 0)), "L1"},
