@@ -3,8 +3,10 @@
 // contains its own and a cost not above its own; otherwise it is stored and
 // every stored state it covers in the same way leaves.
 #include "storage/shared_state_set.h"
+#include "storage/simple_passed_waiting_list.h"
 #include "storage/storage_state_set.h"
 
+#include "pipeline/keys.h"
 #include "state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -104,5 +106,76 @@ TEST_P(StateSetOracleTest, AgreesWithTheNaiveSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExactKinds, StateSetOracleTest, ::testing::Values(0, 1, 2));
+
+} // namespace
+
+namespace {
+
+// A list through random puts and loans: nothing put is lost. Every state put
+// ends up covered by the stored states, and every stored state was lent
+// (a waiting state superseded by a larger one is lent as the larger one).
+class ListPropertyTest : public storage_test::StateFixture,
+                         public ::testing::WithParamInterface<int> {};
+
+TEST_P(ListPropertyTest, EveryStoredStateIsLentAndEveryPutStateCovered) {
+  const int order = GetParam() % 2, kind = GetParam() / 2;
+  std::unique_ptr<storage::SimplePassedWaitingList> list(storage::newSimplePassedWaitingList(
+      kind == 2 ? static_cast<storage::StateSet *>(new storage::SharedStateSet())
+                : new storage::StorageStateSet(),
+      order));
+  bool compact = kind == 1;
+  list->setProperty(pipeline::keys::SYSTEM, system.get());
+  list->setProperty(pipeline::keys::REDUCE, &compact);
+  list->activate();
+  std::mt19937 rng(2024 + GetParam());
+  std::vector<std::vector<int32_t>> put, lent;
+  auto rowOf = [](model::GlobalState *s) {
+    std::vector<int32_t> row(s->zone->bounds(), s->zone->bounds() + 9);
+    row.push_back(s->variableValues()[0]);
+    return row;
+  };
+  auto takeOne = [&] {
+    storage::GlobalStateReference *ref = nullptr;
+    if (!list->get(ref))
+      return false;
+    model::GlobalState *s = blank();
+    ref->load(s);
+    ref->release(false);
+    lent.push_back(rowOf(s));
+    return true;
+  };
+  for (int round = 0; round < 800; ++round) {
+    const int32_t lo = int32_t(rng() % 4), hi = lo + int32_t(rng() % 4);
+    model::GlobalState *s =
+        make(0, 0, int32_t(rng() % 2), {{0, 1, -lo}, {1, 0, hi}, {2, 0, int32_t(rng() % 5)}});
+    list->put(s);
+    put.push_back(rowOf(s));
+    if (rng() % 3 == 0)
+      takeOne();
+  }
+  while (takeOne()) {
+  }
+  EXPECT_EQ(0u, list->size());
+  std::sort(lent.begin(), lent.end());
+  EXPECT_TRUE(std::adjacent_find(lent.begin(), lent.end()) == lent.end()) << "lent twice";
+  std::unique_ptr<pipeline::Source<storage::GlobalStateReference *>> stored(
+      list->enumeratePassed());
+  storage::GlobalStateReference *ref = nullptr;
+  int count = 0;
+  while (stored->get(ref)) {
+    model::GlobalState *s = blank();
+    ref->load(s);
+    EXPECT_TRUE(std::binary_search(lent.begin(), lent.end(), rowOf(s))) << "never lent";
+    ++count;
+  }
+  EXPECT_EQ(list->passedCount(), count);
+  for (const std::vector<int32_t> &row : put) {
+    model::GlobalState *s = make(0, 0, row[9], {});
+    std::copy(row.begin(), row.begin() + 9, s->zone->bounds());
+    EXPECT_FALSE(list->put(s)) << "a state put is not covered";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndKinds, ListPropertyTest, ::testing::Range(0, 6));
 
 } // namespace
