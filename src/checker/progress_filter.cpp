@@ -13,8 +13,15 @@ void JobProgressFilter::setProperty(const char *key, void *value) {
 
 bool JobProgressFilter::put(engine::TransitionItem *item) {
   assert(output);
-  if (job)
-    job->progress();
+  if (job) {
+    try {
+      job->progress();
+    } catch (...) {
+      // The item is this stage's until it is passed on.
+      item->first->release();
+      throw;
+    }
+  }
   return output->put(item);
 }
 

@@ -18,7 +18,8 @@ public:
   /// key is ignored.
   void setProperty(const char *key, void *value) override;
   /// The job's `progress` (when a job is set), then the output's answer.
-  /// Expects: output connected.
+  /// When `progress` throws, the item's state is released before the
+  /// exception passes. Expects: output connected.
   bool put(engine::TransitionItem *item) override;
 
   AbstractJob *getJob() const { return job; }
