@@ -1,15 +1,25 @@
 #!/usr/bin/env python3
 """Prints the XML model of Fischer's mutual-exclusion protocol for N processes.
 
-Usage: fischer.py N [K]
+Usage: fischer.py [--queries] N [K]
 
 Each process P(i), i = 1..N, has its own clock x; all share the integer id.
 A -> req when id == 0, x := 0; req (invariant x <= K) -> wait when x <= K,
 x := 0, id := i; wait -> req when id == 0, x := 0; wait -> cs when x > K and
-id == i; cs -> A with id := 0. K is 10 unless given.
+id == i; cs -> A with id := 0. K is 10 unless given. With --queries the
+queries are printed instead, one per line, the standard query first.
 """
 
 import sys
+
+
+def queries(n):
+    in_cs = " + ".join("P%d.cs" % i for i in range(1, n + 1))
+    return [
+        "A[] not (P1.cs and P2.cs)",
+        "A[] (%s) <= 1" % in_cs,
+        "E<> P1.cs and P2.cs",
+    ]
 
 
 def model(n, k=10):
@@ -70,10 +80,17 @@ def model(n, k=10):
 
 
 def main(argv):
-    if len(argv) not in (2, 3) or not all(a.isdigit() for a in argv[1:]) or int(argv[1]) < 1:
-        sys.stderr.write("usage: fischer.py N [K]   (N >= 1)\n")
+    args = argv[1:]
+    want_queries = bool(args) and args[0] == "--queries"
+    if want_queries:
+        args = args[1:]
+    if len(args) not in (1, 2) or not all(a.isdigit() for a in args) or int(args[0]) < 1:
+        sys.stderr.write("usage: fischer.py [--queries] N [K]   (N >= 1)\n")
         return 2
-    sys.stdout.write(model(int(argv[1]), int(argv[2]) if len(argv) == 3 else 10))
+    if want_queries:
+        sys.stdout.write("".join(q + "\n" for q in queries(int(args[0]))))
+    else:
+        sys.stdout.write(model(int(args[0]), int(args[1]) if len(args) == 2 else 10))
     return 0
 
 

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Prints the XML model of the critical-region benchmark for N cells or its queries.
+
+Usage: critical_region.py [--queries] N [T]
+
+A counter hands the shared id round from 1 to N once it started; arbiter i
+lets production cell i enter (enter[i]) when id == i, taking id away until the
+cell exits (exit[i]) and gives it back. A production cell (clock x) tests,
+requests, stays critical and tests again; it ends in error when it stays too
+long in critical (2*T) or in the second test (T). T is 10 unless given. With
+--queries the queries are printed instead, one per line, the standard query
+first.
+"""
+
+import sys
+from xml.sax.saxutils import escape
+
+
+def queries(n):
+    return [
+        ("E<> prodcell1.error and prodcell2.error", "T: cells 1 and 2 both in error"),
+        ("A[] not (counter.I and arbiter1.ack)",
+         "T: full exploration: no cell enters before the counter starts"),
+        ("E<> prodcell1.critical and prodcell2.critical",
+         "T: the critical sections are not mutually exclusive"),
+    ]
+
+
+def transition(prefix, source, target, guard=None, sync=None, assignment=None):
+    out = ["<transition>",
+           '<source ref="%s_%s"/><target ref="%s_%s"/>' % (prefix, source, prefix, target)]
+    if guard:
+        out.append('<label kind="guard">%s</label>' % guard)
+    if sync:
+        out.append('<label kind="synchronisation">%s</label>' % sync)
+    if assignment:
+        out.append('<label kind="assignment">%s</label>' % assignment)
+    out.append("</transition>")
+    return out
+
+
+def model(n, t=10):
+    qs = queries(n)
+    lines = [
+        '<?xml version="1.0" encoding="utf-8"?>',
+        "<!--",
+        "  Benchmark family: critical_region, N = %d, T = %d" % (n, t),
+        "  Standard query: %s" % qs[0][0],
+        "    expected %s" % qs[0][1],
+        "  Also query: %s" % qs[1][0],
+        "    expected %s" % qs[1][1],
+        "  Also query: %s" % qs[2][0],
+        "    expected %s" % qs[2][1],
+        "-->",
+        "<nta>",
+        "<declaration>// Critical region, %d production cells, T = %d" % (n, t),
+        "// query: %s" % escape(qs[0][0]),
+        "const int N = %d;" % n,
+        "const int T = %d;" % t,
+        "typedef int[1,N] id_t;",
+        "int[0,N] id;",
+        "chan enter[N+1], exit[N+1];</declaration>",
+        "<template>",
+        "<name>counter</name>",
+        '<location id="counter_I"><name>I</name></location>',
+        '<location id="counter_C"><name>C</name></location>',
+        '<init ref="counter_I"/>',
+    ]
+    c = "counter"
+    lines += transition(c, "I", "C", "id == 0", None, "id = 1")
+    lines += transition(c, "C", "C", "id &lt; N", None, "id = id + 1")
+    lines += transition(c, "C", "C", "id == N", None, "id = 1")
+    lines += [
+        "</template>",
+        "<template>",
+        "<name>arbiter</name>",
+        "<parameter>const id_t pid</parameter>",
+        '<location id="arbiter_req"><name>req</name></location>',
+        '<location id="arbiter_ack"><name>ack</name></location>',
+        '<init ref="arbiter_req"/>',
+    ]
+    a = "arbiter"
+    lines += transition(a, "req", "ack", "id == pid", "enter[pid]?", "id = 0")
+    lines += transition(a, "ack", "req", None, "exit[pid]?", "id = pid")
+    lines += [
+        "</template>",
+        "<template>",
+        "<name>prodcell</name>",
+        "<parameter>const id_t pid</parameter>",
+        "<declaration>clock x;</declaration>",
+        '<location id="prodcell_not_ready"><name>not_ready</name></location>',
+        '<location id="prodcell_testing"><name>testing</name>'
+        '<label kind="invariant">x &lt;= T</label></location>',
+        '<location id="prodcell_requesting"><name>requesting</name></location>',
+        '<location id="prodcell_critical"><name>critical</name>'
+        '<label kind="invariant">x &lt;= 2*T</label></location>',
+        '<location id="prodcell_testing2"><name>testing2</name>'
+        '<label kind="invariant">x &lt;= T</label></location>',
+        '<location id="prodcell_safe"><name>safe</name></location>',
+        '<location id="prodcell_error"><name>error</name></location>',
+        '<init ref="prodcell_not_ready"/>',
+    ]
+    p = "prodcell"
+    lines += transition(p, "not_ready", "testing", "x &lt;= 2*T", None, "x = 0")
+    lines += transition(p, "testing", "not_ready", "x &gt;= T", None, "x = 0")
+    lines += transition(p, "testing", "requesting", "x &lt;= T-1")
+    lines += transition(p, "requesting", "critical", None, "enter[pid]!", "x = 0")
+    lines += transition(p, "critical", "error", "x &gt;= 2*T")
+    lines += transition(p, "critical", "testing2", "x &lt;= T-1", "exit[pid]!", "x = 0")
+    lines += transition(p, "testing2", "error", "x &gt;= T")
+    lines += transition(p, "testing2", "safe", "x &lt;= T-1")
+    lines.append("</template>")
+    names = ["arbiter%d" % i for i in range(1, n + 1)] + ["prodcell%d" % i for i in range(1, n + 1)]
+    inst = ["arbiter%d = arbiter(%d);" % (i, i) for i in range(1, n + 1)]
+    inst += ["prodcell%d = prodcell(%d);" % (i, i) for i in range(1, n + 1)]
+    inst[0] = "<instantiation>" + inst[0]
+    inst[-1] += "</instantiation>"
+    lines += inst
+    lines.append("<system>system counter, %s;</system>" % ", ".join(names))
+    lines.append("</nta>")
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    args = argv[1:]
+    want_queries = bool(args) and args[0] == "--queries"
+    if want_queries:
+        args = args[1:]
+    if len(args) not in (1, 2) or not all(a.isdigit() for a in args) or int(args[0]) < 1:
+        sys.stderr.write("usage: critical_region.py [--queries] N [T]   (N >= 1)\n")
+        return 2
+    n = int(args[0])
+    if want_queries:
+        sys.stdout.write("".join(q + "\n" for q, _ in queries(n)))
+    else:
+        sys.stdout.write(model(n, *[int(a) for a in args[1:]]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
