@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace enginetest {
@@ -235,6 +236,12 @@ TEST(Reuse, ForgottenStatesAreRecreatedOncePerStoredState) {
     run.reuse(always());
     std::set<std::string> all = run.reportedSet();
     EXPECT_EQ(all, (std::set<std::string>{"A", "B", "B2", "C", "D"})) << reduction;
+    const std::vector<std::string> &texts = run.sink.texts;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "C"), reduction == 0 ? 1 : 2) << reduction;
+    // Under reduction 1 the move into D (no committed location) is never
+    // recomputed: D is stored and tested once as such. Under 2 it is
+    // forgotten and re-created from the one C kept in the own list.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "D"), 1) << reduction;
     EXPECT_EQ(run.stored(), stored) << "reuse stores nothing new";
   }
   engine::setReductionMode(0);
