@@ -60,6 +60,9 @@ struct LivenessResult {
   bool found;
   int32_t first;
   int32_t second;
+  /// The answer is not exact (convex hulls, or the deadlock atom evaluated
+  /// on whole states): the verdict is maybe.
+  bool maybe = false;
 };
 
 /// What a leads-to check answered: whether the property holds, and for a
@@ -68,6 +71,8 @@ struct LeadsToResult {
   bool holds;
   int32_t first;
   int32_t second;
+  /// As for LivenessResult.
+  bool maybe = false;
 };
 
 /// The message of a check whose under-approximation could give a wrong

@@ -67,6 +67,8 @@ void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job
       found = r.found;
       first = r.first;
       second = r.second;
+      // An inexact search grades like an approximated exploration.
+      (found ? over : under) |= r.maybe;
       break;
     }
     case kLeadsTo: {
@@ -74,6 +76,7 @@ void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job
       found = !r.holds;
       first = r.first;
       second = r.second;
+      (found ? over : under) |= r.maybe;
       break;
     }
     default:

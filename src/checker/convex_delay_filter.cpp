@@ -1,0 +1,57 @@
+#include "checker/convex_delay_filter.h"
+
+#include "base/exceptions.h"
+#include "checker/liveness_support.h"
+#include "model/network.h"
+#include "model/system.h"
+#include "pipeline/keys.h"
+
+#include <cassert>
+
+namespace checker {
+
+namespace {
+
+/// The property on the state; an evaluation error counts as false.
+bool holds(model::TCTLExpression &property, model::GlobalState &state) {
+  try {
+    return property.evaluate(state);
+  } catch (const CannotEvaluateExpression &error) {
+    model::reportEvaluationFailure("Cannot evaluate expression: ", error);
+    return false;
+  }
+}
+
+} // namespace
+
+void ConvexDelayFilter::setProperty(const char *key, void *value) {
+  if (key == pipeline::keys::EXPRESSION)
+    property = static_cast<model::TCTLExpression *>(value);
+}
+
+bool ConvexDelayFilter::put(engine::TransitionItem *item) {
+  assert(property && output);
+  model::GlobalState *state = item->first;
+  model::System &system = *state->system;
+  if (!holds(*property, *state)) {
+    state->release();
+    return false;
+  }
+  if (canDelay(system, *state)) {
+    state->delay();
+    // Only the narrowing matters: the state met the property before the
+    // delay, so it still does in the part that waited inside it. A false
+    // answer can only mean an emptied zone, which must not travel on.
+    if (!holds(*property, *state)) {
+      state->release();
+      return false;
+    }
+  }
+  if (!system.checkInvariants(*state)) {
+    state->release();
+    return false;
+  }
+  return output->put(item);
+}
+
+} // namespace checker

@@ -1,0 +1,99 @@
+// The two observers of the liveness search that recognise the end of a
+// maximal path inside the property: a state in which time can pass for ever
+// (`UnboundednessDetector`) and a state with a part that can never take a
+// transition and never leaves the property by waiting (`DeadlockDetector`).
+// Both report the pair (i, i), i the state's trace index, and always answer
+// true: the state is not theirs and goes on to the next observer.
+#ifndef ZARVIK_CHECKER_DETECTORS_H
+#define ZARVIK_CHECKER_DETECTORS_H
+
+#include "base/handle.h"
+#include "cdd/cdd.h"
+#include "checker/result_sinks.h"
+#include "engine/transition_item.h"
+#include "model/edge_array.h"
+#include "model/system.h"
+#include "model/tctl_expression.h"
+#include "pipeline/collection.h"
+
+#include <exception>
+#include <vector>
+
+namespace engine {
+class NewSuccessorFilter;
+class EnumeratingTransitionFilter;
+} // namespace engine
+
+namespace checker {
+
+class UnboundednessDetector : public pipeline::AbstractFilter<engine::TransitionItem, ResultItem> {
+public:
+  /// "old-kolmerat:SYSTEM" (System*): kept counted.
+  void setProperty(const char *key, void *value) override;
+  /// Reports (i, i) when time may pass in the state and no clock has an
+  /// upper bound. Always true; the state stays the caller's.
+  /// Expects: output connected.
+  bool put(engine::TransitionItem *item) override;
+
+private:
+  base::Handle<model::System> system;
+};
+
+class DeadlockDetector : public pipeline::CompoundFilter<engine::TransitionItem, ResultItem> {
+public:
+  /// Creates and owns a successor stage feeding `removePredecessor` and an
+  /// enumeration stage feeding `collectTransition` (not connected to each
+  /// other).
+  DeadlockDetector();
+  ~DeadlockDetector() override;
+  DeadlockDetector(const DeadlockDetector &) = delete;
+  DeadlockDetector &operator=(const DeadlockDetector &) = delete;
+
+  /// Forwards the pair to the inner stages; "old-kolmerat:SYSTEM" is also
+  /// kept, and "old-kolmerat:EXPRESSION" (the property) is kept negated.
+  void setProperty(const char *key, void *value) override;
+
+  /// Reports (i, i) when `isDeadlocked` says so for the state. Always true;
+  /// the state stays the caller's (it is neither changed nor kept).
+  /// Throws RuntimeError "Deadlock region too complex" when a diagram
+  /// outgrows its limits; other failures of the inner stages pass.
+  /// Expects: system and property set, activated, output connected.
+  bool put(engine::TransitionItem *item) override;
+
+  /// Whether some valuation of `state` can take no transition, neither at
+  /// once nor after waiting, and cannot leave the property by waiting. The
+  /// state is not changed. Not re-entrant.
+  bool isDeadlocked(model::GlobalState *state);
+
+  /// Enumeration output: lists every combination with a clock guard; the
+  /// final item (empty edges) answers whether some combination has only
+  /// clock-free guards.
+  bool collectTransition(engine::TransitionItem *item);
+  /// Successor output: takes the combination's predecessor zone, and its
+  /// past when time may pass in the current state, out of the region;
+  /// releases the successor. Always true.
+  bool removePredecessor(engine::TransitionItem *item);
+
+private:
+  // region := region AND NOT zone; the zone must be closed; an empty zone
+  // subtracts nothing. Sets `overflow` on a diagram overflow.
+  void subtract(const model::region &zone);
+
+  base::Handle<model::System> system;
+  model::TCTLExpressionHandle negation;
+  /// The negation's disjunctive normal form.
+  model::DisjunctList negationDisjuncts;
+  engine::NewSuccessorFilter *successors = nullptr;
+  engine::EnumeratingTransitionFilter *transitions = nullptr;
+  cdd region;
+  model::GlobalState *current = nullptr;
+  std::vector<model::ConstEdgeArray> clockTransitions;
+  bool clockFree = false;
+  bool noPast = false;
+  bool overflow = false;
+  std::exception_ptr failure;
+};
+
+} // namespace checker
+
+#endif

@@ -1,0 +1,54 @@
+#include "checker/leadsto_checker.h"
+
+#include "base/exceptions.h"
+#include "base/handle.h"
+#include "checker/model_checker.h"
+#include "engine/reachability_filter.h"
+#include "model/tctl_expression.h"
+#include "pipeline/keys.h"
+
+#include <cassert>
+#include <memory>
+
+namespace checker {
+
+LeadsToChecker::LeadsToChecker(engine::ReachabilityFilter *reachability,
+                               const engine::FilterConfiguration &registry)
+    : reachability(reachability), liveness(newLivenessChecker(registry)) {
+  assert(reachability);
+  collection.add(liveness);
+}
+
+void LeadsToChecker::activate() {
+  reachability->connect(liveness);
+  liveness->connect(output);
+  reachability->activate();
+  collection.activate();
+}
+
+void LeadsToChecker::reset() {
+  reachability->reset();
+  collection.reset();
+}
+
+void LeadsToChecker::setProperty(const char *key, void *value) {
+  if (key == pipeline::keys::EXPRESSION) {
+    auto *property = static_cast<model::OrExpr *>(static_cast<model::TCTLExpression *>(value));
+    assert(property && property->getLeft() && property->getRight());
+    reachability->setProperty(key, property->getLeft());
+    model::TCTLExpressionHandle notQ = property->getRight()->negate();
+    collection.setProperty(key, notQ.get());
+    return;
+  }
+  reachability->setProperty(key, value);
+  collection.setProperty(key, value);
+}
+
+bool LeadsToChecker::put(model::GlobalState *state) { return reachability->put(state); }
+
+LeadsToChecker *newLeadsToChecker(engine::ReachabilityFilter *reachability,
+                                  const engine::FilterConfiguration &registry) {
+  return new LeadsToChecker(reachability, registry);
+}
+
+} // namespace checker

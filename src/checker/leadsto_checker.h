@@ -1,0 +1,53 @@
+// Leads-to checking: "p --> q" holds when no reachable p-state starts a path
+// that keeps "not q" for ever. The model checker's reachability stage looks
+// for the p-states and hands each to a liveness search for "not q"; the first
+// counter-example stops both.
+#ifndef ZARVIK_CHECKER_LEADSTO_CHECKER_H
+#define ZARVIK_CHECKER_LEADSTO_CHECKER_H
+
+#include "checker/liveness_checker.h"
+#include "checker/result_sinks.h"
+#include "engine/filter_configuration.h"
+#include "model/global_state.h"
+#include "pipeline/collection.h"
+
+namespace engine {
+class ReachabilityFilter;
+}
+
+namespace checker {
+
+class LeadsToChecker : public pipeline::CompoundFilter<model::GlobalState, ResultItem> {
+public:
+  /// Keeps `reachability` (not owned, never deleted here) and creates the
+  /// liveness search over `registry` (owned by the collection).
+  LeadsToChecker(engine::ReachabilityFilter *reachability,
+                 const engine::FilterConfiguration &registry);
+
+  /// Connects the reachability stage to the liveness search and the search
+  /// to this checker's output, then activates both.
+  void activate() override;
+  /// Resets the reachability stage, then the liveness search.
+  void reset() override;
+  /// "old-kolmerat:EXPRESSION" (the OrExpr of premise p and conclusion q):
+  /// the reachability stage receives p, the liveness search a new negation
+  /// of q. Any other pair goes to the reachability stage, then the search.
+  void setProperty(const char *key, void *value) override;
+  /// One exploration from `state` (null continues the stored one); its
+  /// answer.
+  bool put(model::GlobalState *state) override;
+
+  LivenessChecker &getLiveness() { return *liveness; }
+
+private:
+  engine::ReachabilityFilter *reachability;
+  LivenessChecker *liveness;
+};
+
+/// A new leads-to checker over the model checker's reachability stage.
+LeadsToChecker *newLeadsToChecker(engine::ReachabilityFilter *reachability,
+                                  const engine::FilterConfiguration &registry);
+
+} // namespace checker
+
+#endif
