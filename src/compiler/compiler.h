@@ -236,24 +236,62 @@ public:
   // (owned by the second compiler author; defined in their own files)
 
   /// Step 3 of `compile`: a new `ExpressionAnalyser` over this compiler,
-  /// kept in `analyser`.
+  /// kept in `analyser`, resolving names from the current scope.
   void makeAnalyser();
-  /// Step 7 of `compile`: the `System`, every process, the progress
-  /// measures, the before-update and after-update expressions.
+  /// Step 7 of `compile`, after the declarations: the `System` with its
+  /// location table sized for every location of every process (each
+  /// element of a process array counted; `RuntimeError` "Cannot handle
+  /// systems with more than 65535 locations" before any process is
+  /// compiled), every process in the order of the process list, the
+  /// progress measures and the before-update and after-update expressions.
   void compileNetwork();
-  /// Compiles one process or process array.
+  /// Compiles the process (or process array) `process` under `name`: its
+  /// offset is the current table size; an array instantiates each element
+  /// as "name[i]" with i appended to `indices` (restored on return); one
+  /// process gets its `Process` in the `System`, its template's frame
+  /// declared in its own scope (the template-set members take `indices`,
+  /// the others their initialisers or arguments), its edges (one per
+  /// combination of select values, the first select variable counting
+  /// fastest, all with the index of their template edge) and its initial
+  /// location. The scope is the process's parent again on return.
   void instantiate(const std::string &name, Symbol *process, std::vector<int32_t> &indices);
-  /// Called by `declare` for a location of the process being instantiated.
+  /// Called by `declare` for a location of the process being instantiated
+  /// (the current scope): adds it to the location table with the process
+  /// declaration's number, sets its invariant (always holding when it has
+  /// none), makes its location cell and records it in the last process.
+  /// `Bug` when the location table is full.
   void compileLocation(Symbol *location);
-  /// One run-time edge; source, target and index are set by the caller.
+  /// One run-time edge from a template edge in the current process scope:
+  /// the guard's plain form and property form (the form of its clock part,
+  /// always holding when it has none), the update, the clocks the update
+  /// surely writes, the synchronisation with every value it can take (0,
+  /// no values and "tau" without one). Source, target and index are set by
+  /// the caller.
   base::Handle<model::Edge> compileEdge(ZOLT::edge_t &edge);
+  /// Appends one (guard or null, measure) pair per record to the `System`.
   void compileProgressMeasures(const std::list<ZOLT::progress_t> &measures);
-  /// Whether some update assigns a clock a value whose range reaches 1 or
-  /// more. The root is the scope again on return.
+  /// Whether some update assigns (:=) a clock a value whose range reaches
+  /// 1 or more. The root is the scope again on every return, an exception
+  /// included, so that queries compiled afterwards resolve from the root.
   bool hasNonZeroClockReset();
+  /// The property form of `e` (not empty) in the current scope: integer and
+  /// boolean expressions are adaptors over their run-time expression;
+  /// conjunctions (clock constraints merged into one node), disjunctions,
+  /// negations, inline ifs ((c and a) or (not c and b)) and quantifiers
+  /// (unrolled; always or never over an empty range) are built from their
+  /// operands' forms; comparisons by `normaliseConstraint`. `Bug`
+  /// "Operation %d not supported." for any other kind (the deadlock atom
+  /// among them); `RuntimeError` naming `kMaxNesting` for a tree deeper
+  /// than the limit (or whose negation would be). Built without recursion.
   base::Handle<model::TCTLExpression> makeTCTLExpression(const ZOLT::expression_t &e);
+  /// The clock constraint a comparison (kinds < .. >) stands for, as atoms
+  /// x_i - x_j < or <= bound with the clocks i and j may name and the
+  /// bound's range; == gives one node of two atoms, != a disjunction of two.
+  /// `Bug` "Cannot normalise constraint of this kind" for another kind.
   base::Handle<model::TCTLExpression> normaliseConstraint(const ZOLT::expression_t &e);
-  /// The values of the given cells, each evaluated without a state.
+  /// The values of the given cells, each evaluated without a state (clock
+  /// cells give their clock index, channel cells their id). Expects cells
+  /// whose value needs no state.
   std::set<int32_t> clockNumbers(const std::set<std::pair<Symbol *, int32_t>> &targets);
 
   // ==== End of the second author's section ==================================
