@@ -116,10 +116,12 @@ TEST(Network, ProcessArraysThroughBothEntryPoints) {
 
 TEST(Network, ElementsOfAProcessArrayHaveTheirOwnCells) {
   CompiledModel model("int g;\n"
+                      "int[0,99] r[3];\n"
                       "process P[i : int[0,2]]() {\n"
                       "  int[0,9] x = 4;\n"
+                      "  int shifted(int a) { int b = a + i; return b + x; }\n"
                       "  state s; init s;\n"
-                      "  trans s -> s { assign x = i, g = i; };\n"
+                      "  trans s -> s { assign x = i, g = i, r[i] = shifted(10 * i); };\n"
                       "}\n"
                       "system P;\n");
   ASSERT_TRUE(model.loaded);
@@ -140,6 +142,11 @@ TEST(Network, ElementsOfAProcessArrayHaveTheirOwnCells) {
   EXPECT_EQ(state->getVariables()[model::integerTable.find("P[1].x")], 1);
   EXPECT_EQ(state->getVariables()[model::integerTable.find("P[0].x")], 4);
   EXPECT_EQ(state->getVariables()[model::integerTable.find("g")], 1);
+  // Each element compiled its own copy of the local function.
+  EXPECT_EQ(state->getVariables()[model::integerTable.find("r[1]")], 10 + 1 + 1);
+  process(*model.network, "P[2]").edges[0]->applyUpdate(*state);
+  EXPECT_EQ(state->getVariables()[model::integerTable.find("r[2]")], 20 + 2 + 2);
+  EXPECT_EQ(state->getVariables()[model::integerTable.find("r[1]")], 12);
   state->release();
 }
 
