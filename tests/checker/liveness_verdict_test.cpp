@@ -4,7 +4,11 @@
 #include "driver_fixture.h"
 #include "liveness_models.h"
 
+#include "checker/deadlock_expr.h"
 #include "checker/model_checker.h"
+#include "checker/trace_replay.h"
+#include "engine/trace.h"
+#include "model/tctl_expression.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,128 @@ TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
             EXPECT_FALSE(job->trace);
           }
         }
+  }
+}
+
+/// Whether some part of `state` meets `expression` (tested on a copy).
+bool meets(model::TCTLExpression &expression, const model::GlobalState &state) {
+  model::StateList list{state.clone()};
+  expression.restrictStates(list);
+  const bool any = !list.empty();
+  for (model::GlobalState *s : list)
+    s->release();
+  return any;
+}
+
+/// What the trace of a found path must show, checked on one replayed
+/// candidate: the end of the first trace meets the searched property, and
+/// either the loop trace leads back to a state of the same discrete part
+/// with an intersecting zone, or (no loop) the end is unbounded or
+/// deadlocked; a leads-to trace passes a premise state on the way.
+::testing::AssertionResult showsPath(ModelChecker &checker, TestJob &job, Path *end,
+                                     model::TCTLExpression &searched) {
+  model::GlobalState *last = end->getState();
+  if (!meets(searched, *last))
+    return ::testing::AssertionFailure() << "the end of the trace misses the property";
+  if (job.type == kLeadsTo) {
+    auto *leadsTo = static_cast<model::OrExpr *>(job.property.get());
+    bool premise = false;
+    for (Path *p = end; p; p = p->getParent())
+      premise = premise || meets(*leadsTo->getLeft(), *p->getState());
+    if (!premise)
+      return ::testing::AssertionFailure() << "no premise state on the way";
+  }
+  if (job.loopTrace->length() == 0) {
+    CDDDeadlockExpr deadlock(checker.getSystem());
+    if (last->isUnbounded() || deadlock.evaluate(*last))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the end is neither unbounded nor deadlocked";
+  }
+  PathList loop;
+  collectSuccessors(checker.getRegistry(), last, *job.loopTrace, loop);
+  for (const Handle<Path> &node : loop) {
+    model::GlobalState *back = node->getState();
+    if (!back->equalDiscrete(*last))
+      continue;
+    model::region *zone = back->zone->clone();
+    const bool overlap = zone->intersect(*last->zone);
+    model::region::destroy(zone);
+    if (overlap)
+      return ::testing::AssertionSuccess();
+    // A clock that is never reset drifts: the replay does not extrapolate,
+    // so its zones never meet again, but the loop goes round once more.
+    PathList again;
+    collectSuccessors(checker.getRegistry(), back, *job.loopTrace, again);
+    for (const Handle<Path> &next : again)
+      if (next->getState()->equalDiscrete(*last))
+        return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the loop does not come back";
+}
+
+// With traces 1 and 2 every exact find comes with a trace that replays from
+// the initial state and shows the path it claims.
+TEST(LivenessVerdict, TracesReplayFromTheInitialState) {
+  for (const Case &c : kCases) {
+    const bool found = typeOf(c.query) == kPersistent ? c.holds : !c.holds;
+    if (!found || c.uncertain)
+      continue;
+    ParsedModel parsed(c.model);
+    for (int32_t representation : {0, 1})
+      for (int32_t trace : {1, 2}) {
+        Handle<ModelChecker> checker(
+            new ModelChecker(&parsed.system, optionsOf(representation, 1, 1, trace)));
+        Handle<TestJob> job = checkQuery(*checker, c.query);
+        ASSERT_TRUE(job);
+        const std::string context = std::string(c.query) + " representation " +
+                                    std::to_string(representation) + " trace " +
+                                    std::to_string(trace);
+        ASSERT_TRUE(job->trace && job->loopTrace) << context;
+        model::TCTLExpressionHandle searched =
+            job->type == kPersistent ? job->property
+            : job->type == kInevitable
+                ? job->property->negate()
+                : static_cast<model::OrExpr *>(job->property.get())->getRight()->negate();
+        PathList ends;
+        model::GlobalState *initial = checker->getInitialState();
+        collectSuccessors(checker->getRegistry(), initial, *job->trace, ends);
+        checker->releaseState(initial);
+        ASSERT_FALSE(ends.empty()) << context << ": the trace cannot be replayed";
+        ::testing::AssertionResult shown = ::testing::AssertionFailure() << "no candidate";
+        for (const Handle<Path> &end : ends) {
+          shown = showsPath(*checker, *job, end.get(), *searched);
+          if (shown)
+            break;
+        }
+        EXPECT_TRUE(shown) << context;
+      }
+  }
+}
+
+// The lengths of the two traces: an unbounded start is a root paired with
+// itself (both empty); the self-loop starts at the root and goes round in
+// one step; M2's counter-example to "P.L0 --> P.L1"-like queries has none.
+TEST(LivenessVerdict, TraceLengthsOfRootResults) {
+  const struct {
+    const char *model;
+    const char *query;
+    JobStatus status;
+    int32_t trace, loop;
+  } cases[] = {
+      {kM1, "E[] P.L0", kSatisfied, 0, 0},
+      {kM1, "A<> P.L1", kNotSatisfied, 0, 0},
+      {kM1, "P.L0 --> P.L1", kNotSatisfied, 0, 0},
+      {kSelfLoop, "E[] P.L0", kSatisfied, 0, 1},
+      {kDeadlockEnd, "A<> x > 5", kNotSatisfied, 1, 0},
+  };
+  for (const auto &c : cases) {
+    ParsedModel parsed(c.model);
+    Handle<ModelChecker> checker(new ModelChecker(&parsed.system, optionsOf(0, 0, 1, 1)));
+    Handle<TestJob> job = checkQuery(*checker, c.query);
+    EXPECT_EQ(job->status, c.status) << c.query;
+    ASSERT_TRUE(job->trace && job->loopTrace) << c.query;
+    EXPECT_EQ(job->trace->length(), c.trace) << c.query;
+    EXPECT_EQ(job->loopTrace->length(), c.loop) << c.query;
   }
 }
 
