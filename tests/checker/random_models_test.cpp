@@ -1,0 +1,292 @@
+// Verdicts on generated closed models against an explorer of integer time
+// written here.
+//
+// For closed timed automata (non-strict guards and invariants) a location is
+// reachable in dense time exactly when it is reachable with time advancing
+// in steps of 1, and a reachable valuation meeting a non-strict single-clock
+// constraint has an integer neighbour that is reachable and meets it too. So
+// an explicit search over integer valuations, with each clock capped one
+// above the largest constant, decides the same "E<>" queries (with such
+// constraints) and clock-free "A[]" queries as the zone-based checker.
+
+#include "driver_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace checker {
+namespace drivertest {
+namespace {
+
+constexpr int kMaxConstant = 4;
+constexpr int kCap = kMaxConstant + 1; // "above every constant"
+
+struct ClockAtom {
+  int clock;
+  bool lower; // clock >= c, else clock <= c
+  int c;
+};
+
+struct GenEdge {
+  int source, target;
+  std::vector<ClockAtom> guard;
+  int varGuard = -1; // v == varGuard, or none
+  std::vector<int> resets;
+  int varAssign = -1;
+};
+
+struct GenProcess {
+  int locations;
+  std::vector<int> invariant; // per location: clock 0..n-1 bound c as "x <= c", or -1
+  std::vector<int> invariantClock;
+  std::vector<GenEdge> edges;
+};
+
+struct GenModel {
+  int clocks;
+  std::vector<GenProcess> processes;
+  std::string text;
+};
+
+std::string atomText(const ClockAtom &a) {
+  std::ostringstream out;
+  out << "x" << a.clock << (a.lower ? " >= " : " <= ") << a.c;
+  return out.str();
+}
+
+GenModel generate(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
+  GenModel m;
+  m.clocks = 1 + pick(3);
+  const int processCount = 1 + pick(2);
+  std::ostringstream out;
+  out << "clock";
+  for (int k = 0; k < m.clocks; ++k)
+    out << (k ? ", x" : " x") << k;
+  out << ";\nint[0,2] v;\n";
+  for (int p = 0; p < processCount; ++p) {
+    GenProcess proc;
+    proc.locations = 2 + pick(3);
+    for (int l = 0; l < proc.locations; ++l) {
+      const bool bounded = pick(3) == 0;
+      proc.invariant.push_back(bounded ? 1 + pick(kMaxConstant) : -1);
+      proc.invariantClock.push_back(pick(m.clocks));
+    }
+    const int edges = 2 + pick(4);
+    for (int e = 0; e < edges; ++e) {
+      GenEdge edge;
+      edge.source = pick(proc.locations);
+      edge.target = pick(proc.locations);
+      for (int a = pick(3); a > 0; --a)
+        edge.guard.push_back({pick(m.clocks), pick(2) == 0, pick(kMaxConstant + 1)});
+      if (pick(3) == 0)
+        edge.varGuard = pick(3);
+      for (int k = 0; k < m.clocks; ++k)
+        if (pick(3) == 0)
+          edge.resets.push_back(k);
+      if (pick(3) == 0)
+        edge.varAssign = pick(3);
+      proc.edges.push_back(edge);
+    }
+    out << "process P" << p << "() {\n  state ";
+    for (int l = 0; l < proc.locations; ++l) {
+      out << (l ? ", L" : "L") << l;
+      if (proc.invariant[size_t(l)] >= 0)
+        out << " { x" << proc.invariantClock[size_t(l)] << " <= " << proc.invariant[size_t(l)]
+            << " }";
+    }
+    out << ";\n  init L0;\n  trans ";
+    for (size_t e = 0; e < proc.edges.size(); ++e) {
+      const GenEdge &edge = proc.edges[e];
+      out << (e ? ",\n        L" : "L") << edge.source << " -> L" << edge.target << " { ";
+      std::vector<std::string> guard;
+      for (const ClockAtom &a : edge.guard)
+        guard.push_back(atomText(a));
+      if (edge.varGuard >= 0)
+        guard.push_back("v == " + std::to_string(edge.varGuard));
+      if (!guard.empty()) {
+        out << "guard ";
+        for (size_t g = 0; g < guard.size(); ++g)
+          out << (g ? " && " : "") << guard[g];
+        out << "; ";
+      }
+      std::vector<std::string> assign;
+      for (int k : edge.resets)
+        assign.push_back("x" + std::to_string(k) + " = 0");
+      if (edge.varAssign >= 0)
+        assign.push_back("v = " + std::to_string(edge.varAssign));
+      if (!assign.empty()) {
+        out << "assign ";
+        for (size_t a = 0; a < assign.size(); ++a)
+          out << (a ? ", " : "") << assign[a];
+        out << "; ";
+      }
+      out << "}";
+    }
+    out << ";\n}\n";
+    m.processes.push_back(proc);
+  }
+  out << "system ";
+  for (int p = 0; p < processCount; ++p)
+    out << (p ? ", P" : "P") << p;
+  out << ";\n";
+  m.text = out.str();
+  return m;
+}
+
+/// A state of the integer-time explorer: locations, v, clocks (capped).
+using IntState = std::vector<int>;
+
+class IntegerExplorer {
+public:
+  explicit IntegerExplorer(const GenModel &m) : m(m) {
+    const size_t n = m.processes.size();
+    IntState initial(n + 1 + size_t(m.clocks), 0);
+    if (!invariantsHold(initial))
+      return;
+    std::vector<IntState> pending{initial};
+    reached.insert(initial);
+    while (!pending.empty()) {
+      IntState s = pending.back();
+      pending.pop_back();
+      auto visit = [&](const IntState &t) {
+        if (invariantsHold(t) && reached.insert(t).second)
+          pending.push_back(t);
+      };
+      IntState later = s;
+      for (int k = 0; k < m.clocks; ++k)
+        if (later[clock(k)] < kCap)
+          ++later[clock(k)];
+      visit(later);
+      for (size_t p = 0; p < n; ++p)
+        for (const GenEdge &e : m.processes[p].edges) {
+          if (s[p] != e.source || !guardHolds(e, s))
+            continue;
+          IntState t = s;
+          t[p] = e.target;
+          for (int k : e.resets)
+            t[clock(k)] = 0;
+          if (e.varAssign >= 0)
+            t[n] = e.varAssign;
+          visit(t);
+        }
+    }
+  }
+
+  size_t clock(int k) const { return m.processes.size() + 1 + size_t(k); }
+  bool invariantsHold(const IntState &s) const {
+    for (size_t p = 0; p < m.processes.size(); ++p) {
+      const GenProcess &proc = m.processes[p];
+      const int bound = proc.invariant[size_t(s[p])];
+      if (bound >= 0 && s[clock(proc.invariantClock[size_t(s[p])])] > bound)
+        return false;
+    }
+    return true;
+  }
+  bool guardHolds(const GenEdge &e, const IntState &s) const {
+    for (const ClockAtom &a : e.guard) {
+      const int value = s[clock(a.clock)];
+      if (a.lower ? value < a.c : value > a.c)
+        return false;
+    }
+    return e.varGuard < 0 || s[m.processes.size()] == e.varGuard;
+  }
+
+  const GenModel &m;
+  std::set<IntState> reached;
+};
+
+/// A query and its answer on the integer explorer's states.
+struct Query {
+  std::string text;
+  bool holds;
+  bool universal;
+};
+
+std::vector<Query> queriesFor(const GenModel &m, const IntegerExplorer &explorer, uint32_t seed) {
+  std::mt19937 rng(seed * 7919u + 1u);
+  auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
+  const size_t n = m.processes.size();
+  std::vector<Query> queries;
+  auto exists = [&](auto &&predicate) {
+    for (const IntState &s : explorer.reached)
+      if (predicate(s))
+        return true;
+    return false;
+  };
+  for (size_t p = 0; p < n; ++p)
+    for (int l = 0; l < m.processes[p].locations; ++l) {
+      const std::string at = "P" + std::to_string(p) + ".L" + std::to_string(l);
+      queries.push_back({"E<> " + at, exists([&](const IntState &s) { return s[p] == l; }), false});
+      const int value = pick(3);
+      queries.push_back({"A[] " + at + " imply v != " + std::to_string(value),
+                         !exists([&](const IntState &s) { return s[p] == l && s[n] == value; }),
+                         true});
+      const ClockAtom atom{pick(m.clocks), pick(2) == 0, pick(kMaxConstant + 1)};
+      queries.push_back({"E<> " + at + " && " + atomText(atom), exists([&](const IntState &s) {
+                           const int c = s[explorer.clock(atom.clock)];
+                           return s[p] == l && (atom.lower ? c >= atom.c : c <= atom.c);
+                         }),
+                         false});
+    }
+  if (n == 2) {
+    const int a = pick(m.processes[0].locations);
+    const int b = pick(m.processes[1].locations);
+    const std::string both = "P0.L" + std::to_string(a) + " && P1.L" + std::to_string(b);
+    queries.push_back({"A[] not (" + both + ")",
+                       !exists([&](const IntState &s) { return s[0] == a && s[1] == b; }), true});
+  }
+  return queries;
+}
+
+JobStatus graded(const Query &q, int32_t representation, JobStatus got) {
+  const bool find = q.universal ? !q.holds : q.holds;
+  const JobStatus exact = q.holds ? kSatisfied : kNotSatisfied;
+  if (representation == 2)
+    return find ? exact : kMaybe;
+  if (representation == 3)
+    // A hull may reach what exact zones do not: then maybe is right too.
+    return find ? kMaybe : (got == kMaybe ? kMaybe : exact);
+  return exact;
+}
+
+TEST(RandomModels, VerdictsEqualTheIntegerExplorer) {
+  int reachable = 0;
+  int unreachable = 0;
+  for (uint32_t seed = 1; seed <= 14; ++seed) {
+    const GenModel m = generate(seed);
+    const IntegerExplorer explorer(m);
+    const std::vector<Query> queries = queriesFor(m, explorer, seed);
+    ParsedModel parsed(m.text);
+    for (int32_t representation = 0; representation <= 3; ++representation)
+      for (int32_t order = 0; order <= 2; ++order) {
+        ServerOptions o = optionsOf(representation, order, 1);
+        o.passedListSize = 1 << 18;
+        Handle<ModelChecker> checker(new ModelChecker(&parsed.system, o));
+        for (const Query &q : queries) {
+          Handle<TestJob> job = checkQuery(*checker, q.text);
+          ASSERT_TRUE(job);
+          EXPECT_STREQ(statusName(job->status), statusName(graded(q, representation, job->status)))
+              << q.text << " representation " << representation << " order " << order << " seed "
+              << seed << "\n"
+              << m.text;
+          if (representation == 0 && order == 0)
+            (q.holds != q.universal ? reachable : unreachable)++;
+        }
+      }
+  }
+  // The generated queries are not all of one kind.
+  EXPECT_GT(reachable, 20);
+  EXPECT_GT(unreachable, 20);
+}
+
+} // namespace
+} // namespace drivertest
+} // namespace checker
