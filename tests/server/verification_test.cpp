@@ -105,6 +105,13 @@ TEST_F(WriteTrace, EveryCheckStartsFromTheInitialState) {
       "ok\n.\n1\nv .\nt(0) x .\nP\nP\n.\n.\nok\n.\nok\nT\n0 0\n0\n.\n0\n1\n0\n.\n.\n0\n.\n.\n");
 }
 
+TEST_F(WriteTrace, QueryErrorsAnswerTheirFirstDiagnosticCutTo255Characters) {
+  const std::string name(300, 'a');
+  const std::string answer = serve(load(kM1) + "modelCheck\nE<> " + name + " > 1\nE<> w\n.\n");
+  const std::string message = std::string("Unknown identifier: " + name).substr(0, 255);
+  EXPECT_EQ(answer.substr(answer.size() - message.size() - 9), "error\n" + message + "\n.\n");
+}
+
 TEST_F(WriteTrace, JobKeepsWhatTheCheckerHandsBack) {
   base::Handle<Job> job = jobFor("A[] P.L0\n");
   EXPECT_EQ(job->getType(), checker::kAlways);
