@@ -4,6 +4,8 @@
 #include "compiler/compiler.h"
 #include "compiler/symbol.h"
 #include "frontend/constants.h"
+#include "frontend/declarations.h"
+#include "frontend/statement.h"
 
 #include <algorithm>
 #include <cassert>
@@ -127,6 +129,10 @@ bool isBinaryOperator(int32_t kind) {
 }
 
 bool isAssignment(int32_t kind) { return kind >= K::ASSIGN && kind <= K::ASSRSHIFT; }
+
+bool isFunction(const Symbol *s) {
+  return !s->type.empty() && s->type.getBase() == type_t::FUNCTION;
+}
 
 // The result type of a call: the callee's result type when the callee is
 // typed as a function, else the type left on the call.
@@ -335,7 +341,7 @@ range_t ExpressionAnalyser::rangeOfNode(const expression_t &e, const range_t *op
   case K::UNARY_MINUS:
     return fit(-int64_t(operands[0].upper), -int64_t(operands[0].lower));
   case K::FUNCALL:
-    return getTypeRange(callResultType(e));
+    return getCallRange(e);
   case K::ASSIGN:
     return operands[0].intersect(getLvalueRange(e[0]));
   case K::NOT:
@@ -351,6 +357,70 @@ range_t ExpressionAnalyser::rangeOfNode(const expression_t &e, const range_t *op
           .intersect(getLvalueRange(e[0]));
     throw UndefinedRangeException();
   }
+}
+
+range_t ExpressionAnalyser::getCallRange(const expression_t &call) {
+  Symbol *function = resolveSymbol(call[0]);
+  const auto *record =
+      function == nullptr ? nullptr : static_cast<const ZOLT::function_t *>(function->declaration);
+  if (record == nullptr || record->body == nullptr || !isFunction(function))
+    return getTypeRange(callResultType(call));
+  const auto known = callRanges.find(function);
+  if (known != callRanges.end())
+    return known->second;
+
+  // Nothing checks a returned value against the declared result type, so
+  // the call's range is that of the values its body returns, analysed in
+  // the function's scope (its parameters and locals have their declared
+  // ranges: every write to them is checked). A body that may run off its
+  // end returns 0.
+  struct Restore {
+    ExpressionAnalyser &analyser;
+    Symbol *saved;
+    ~Restore() { analyser.scope = saved; }
+  } restore{*this, scope};
+  scope = function;
+  range_t r = alwaysReturns(record->body) ? range_t() : range_t(0, 0);
+  std::vector<ZOLT::Statement *> work{record->body};
+  while (!work.empty()) {
+    ZOLT::Statement *stat = work.back();
+    work.pop_back();
+    if (auto *ret = dynamic_cast<ZOLT::ReturnStatement *>(stat)) {
+      r = r.join(ret->value.empty() ? range_t(0, 0) : getRange(ret->value));
+    } else if (auto *block = dynamic_cast<ZOLT::BlockStatement *>(stat)) {
+      work.insert(work.end(), block->begin(), block->end());
+    } else if (auto *branch = dynamic_cast<ZOLT::IfStatement *>(stat)) {
+      work.push_back(branch->trueCase);
+      if (branch->falseCase != nullptr)
+        work.push_back(branch->falseCase);
+    } else if (auto *loop = dynamic_cast<ZOLT::WhileStatement *>(stat)) {
+      work.push_back(loop->stat);
+    } else if (auto *loop = dynamic_cast<ZOLT::DoWhileStatement *>(stat)) {
+      work.push_back(loop->stat);
+    } else if (auto *loop = dynamic_cast<ZOLT::ForStatement *>(stat)) {
+      work.push_back(loop->stat);
+    } else if (auto *loop = dynamic_cast<ZOLT::IterationStatement *>(stat)) {
+      work.push_back(loop->stat);
+    }
+  }
+  callRanges[function] = r;
+  return r;
+}
+
+bool ExpressionAnalyser::alwaysReturns(const ZOLT::Statement *stat) {
+  Nesting nesting(*this);
+  if (dynamic_cast<const ZOLT::ReturnStatement *>(stat) != nullptr)
+    return true;
+  if (const auto *block = dynamic_cast<const ZOLT::BlockStatement *>(stat)) {
+    for (const ZOLT::Statement *s : *block)
+      if (alwaysReturns(s))
+        return true;
+    return false;
+  }
+  if (const auto *branch = dynamic_cast<const ZOLT::IfStatement *>(stat))
+    return branch->falseCase != nullptr && alwaysReturns(branch->trueCase) &&
+           alwaysReturns(branch->falseCase);
+  return false;
 }
 
 range_t ExpressionAnalyser::getTypeRange(const type_t &type) {

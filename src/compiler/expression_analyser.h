@@ -33,9 +33,14 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
+
+namespace ZOLT {
+class Statement;
+}
 
 namespace compiler {
 
@@ -65,9 +70,11 @@ public:
   explicit ExpressionAnalyser(Compiler *compiler);
 
   /// The range of an integer or boolean expression (comparisons and logical
-  /// operators give truth ranges within [0, 1]). `UndefinedRangeException`
-  /// for a kind or type without a range; errors of compile-time evaluation
-  /// pass through. Expects: e not empty.
+  /// operators give truth ranges within [0, 1]; a call the range of the
+  /// values its function's body returns, since nothing checks them against
+  /// the declared result type; a function without a body its result type).
+  /// `UndefinedRangeException` for a kind or type without a range; errors of compile-time
+  /// evaluation pass through. Expects: e not empty.
   ZOLT::range_t getRange(const ZOLT::expression_t &e);
 
   /// Adds every target that `e` may denote: identifiers (through bound
@@ -130,12 +137,18 @@ private:
     ExpressionAnalyser &analyser;
   };
 
+  // The range of a call: of the values its function's body may return.
+  ZOLT::range_t getCallRange(const ZOLT::expression_t &call);
+  // Whether every path through `stat` ends in a return.
+  bool alwaysReturns(const ZOLT::Statement *stat);
   // The range of one node whose operand ranges are known (see getRange).
   ZOLT::range_t rangeOfNode(const ZOLT::expression_t &e, const ZOLT::range_t *operands);
   // The single-target rule of collectWrites for the lvalue `target`.
   void addSingleTarget(const ZOLT::expression_t &target, std::set<int32_t> &cells);
 
   int32_t depth = 0;
+  // Ranges of the calls analysed so far, by function.
+  std::map<Symbol *, ZOLT::range_t> callRanges;
 };
 
 } // namespace compiler

@@ -47,6 +47,10 @@ int[0,40] shiftBy;
 chan ch;
 struct { int f; bool g; } r;
 int[0,3] lim() { return 1; }
+int[0,3] over(int[0,9] v) { return v; }
+int maybe(bool f) { if (f) { return 2; } return -1; }
+int both(int[0,4] v) { int[-3,3] w = 0; if (v > 2) { return v * 2; } return w; }
+bool truth() { return 5; }
 process P() { state A; init A; }
 system P;
 )";
@@ -125,7 +129,12 @@ TEST_F(RangeAnalysis, OperatorsOverDeclaredRanges) {
       {"x *= 2", 0, 5},
       {"x << 2", 0, 20},
       {"x >> 1", 0, 2},
-      {"lim()", 0, 3},
+      {"lim()", 1, 1},     // what the body returns, not the declared range
+      {"over(1)", 0, 9},   // nothing checks the result's declared range
+      {"maybe(b)", -1, 2}, // the join of every return
+      {"both(x)", -3, 8},  //
+      {"truth()", 5, 5},   // nor that a bool function returns 0 or 1
+      {"lim() + over(2)", 1, 10},
       {"b", 0, 1},
       {"s", 0, 2}, // laid out as an int of its declared range
       {"r.f", -32767, 32767},
