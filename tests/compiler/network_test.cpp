@@ -313,6 +313,15 @@ TEST(Network, ClockResetTestRestoresTheRootWhenItFails) {
   EXPECT_EQ(model.compiler->getScope(), model.compiler->getRoot());
 }
 
+TEST(Network, ALocationBeyondTheTableIsAnInternalError) {
+  CompiledModel model("process P() { state s; init s; }\nsystem P;\n");
+  ASSERT_TRUE(model.loaded);
+  Symbol *process = model.global("P");
+  model.compiler->setScope(process);
+  EXPECT_THROW(model.compiler->compileLocation(CompiledModel::child(process, "s")), Bug);
+  EXPECT_EQ(model.network->locationCount(), 1);
+}
+
 TEST(Network, TooManyLocationsAreRefusedBeforeAnyProcess) {
   CompiledModel model("process P[i : int[0,32767]]() { state a, b; init a; }\nsystem P;\n",
                       Stage::kDeclarations);
