@@ -161,7 +161,8 @@ private:
       expectEnd("No terminating . after constraint");
     }
     // An empty result is the client's own contradiction, not an error.
-    dbm_close(zone.bounds(), dim);
+    if (dbm_close(zone.bounds(), dim) && needsBeyondRange(zone.bounds(), dim))
+      zone.bounds()[0] = -1;
 
     position.section = TextPosition::kValues;
     int32_t *values = state.getVariables();
@@ -178,14 +179,28 @@ private:
 
   // The raw bound of the protocol bound `bound` on x_i - x_j, kept inside
   // the range where closing the zone neither overflows nor makes a clock
-  // negative.
+  // negative. A constant at or above the model's finite range (2^30 - 1) is
+  // no bound, as it is in a clock constraint of a model.
   static int32_t rawBound(uint32_t i, uint32_t j, int32_t bound) {
     int32_t raw = model::protocolBound(bound);
-    raw = std::min(raw, dbm_INFINITY);
+    if (dbm_raw_to_bound(raw) >= dbm_INFINITY_BOUND)
+      raw = dbm_INFINITY;
     raw = std::max(raw, dbm_RAW_MIN);
     if (i == 0 || i == j)
       raw = std::min(raw, dbm_LE_ZERO);
     return raw;
+  }
+
+  // Whether the closed, non-empty zone asks some difference to be at least
+  // 2^30 - 1. Such a zone lies beyond the model's finite range, where a
+  // clock constraint of a model empties the zone, and the clock-difference
+  // diagrams cannot hold its bounds (their complement would read as no
+  // bound); the reader treats it as empty too.
+  static bool needsBeyondRange(const int32_t *bounds, uint32_t dim) {
+    for (uint32_t k = 0; k < dim * dim; ++k)
+      if (bounds[k] != dbm_INFINITY && dbm_raw_to_bound(bounds[k]) <= -dbm_INFINITY_BOUND)
+        return true;
+    return false;
   }
 
   std::istream &in;

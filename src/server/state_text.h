@@ -20,9 +20,11 @@ void printState(std::ostream &out, const model::GlobalState &state);
 ///
 /// The zone starts as "every clock at least 0"; each constraint replaces its
 /// entry, and the zone is closed at the end (contradicting constraints give
-/// an empty zone, not an error). A bound that would lie above "no bound" is
-/// no bound; a lower bound on a clock and a diagonal entry are never looser
-/// than "<= 0", since clocks are not negative. Values are taken as they come
+/// an empty zone, not an error). A bound whose constant is 2^30 - 1 or more
+/// is no bound, and a zone that asks some difference to be at least
+/// 2^30 - 1 is read as empty (beyond the model's finite range); a lower
+/// bound on a clock and a diagonal entry are never looser than "<= 0", since
+/// clocks are not negative. Values are taken as they come
 /// (evaluation checks ranges when it uses them); the meta variables the text
 /// does not carry (names beginning with "#") get their initial values. The
 /// state's trace index is -1 and its store flag 0.
