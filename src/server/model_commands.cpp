@@ -49,14 +49,17 @@ void handleSyntaxCheck(std::istream &in, std::ostream &out) {
   if (!readBlock(in, text))
     throw ProtocolError("Protocol violation when receiving system");
   ZOLT::TimedAutomataSystem scratch;
-  if (!loadModelAndAnswer(text, scratch, out)) {
-    out << "0\n";
-    return;
+  // Written only once it is whole: a failure is answered by the error alone.
+  std::ostringstream answer;
+  if (!loadModelAndAnswer(text, scratch, answer)) {
+    answer << "0\n";
+  } else {
+    answer << "1\n";
+    writeWordList(answer, std::vector<std::string>());
+    writeWordList(answer, std::vector<std::string>());
+    writeProcesses(answer, scratch);
   }
-  out << "1\n";
-  writeWordList(out, std::vector<std::string>());
-  writeWordList(out, std::vector<std::string>());
-  writeProcesses(out, scratch);
+  out << answer.str();
 }
 
 namespace {
