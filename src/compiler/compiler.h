@@ -279,10 +279,11 @@ public:
   /// conjunctions (clock constraints merged into one node), disjunctions,
   /// negations, inline ifs ((c and a) or (not c and b)) and quantifiers
   /// (unrolled; always or never over an empty range) are built from their
-  /// operands' forms; comparisons by `normaliseConstraint`. `Bug`
-  /// "Operation %d not supported." for any other kind (the deadlock atom
-  /// among them); `RuntimeError` naming `kMaxNesting` for a tree deeper
-  /// than the limit (or whose negation would be). Built without recursion.
+  /// operands' forms; comparisons by `normaliseConstraint`; the deadlock
+  /// atom by the factory installed in deadlock_hook.h. `Bug` "Operation %d
+  /// not supported." for any other kind (and for the deadlock atom without
+  /// a factory); `RuntimeError` naming `kMaxNesting` for a tree deeper than
+  /// the limit (or whose negation would be). Built without recursion.
   base::Handle<model::TCTLExpression> makeTCTLExpression(const ZOLT::expression_t &e);
   /// The clock constraint a comparison (kinds < .. >) stands for, as atoms
   /// x_i - x_j < or <= bound with the clocks i and j may name and the
