@@ -299,6 +299,19 @@ TEST(Network, ClockResetsAboveZero) {
   }
 }
 
+TEST(Network, ClockResetsFromSelectValues) {
+  // The test reads the template's edges, where a select variable has not
+  // been replaced by its values: its declared range counts.
+  for (const auto &[range, nonZero] :
+       {std::pair<const char *, bool>{"int[0,3]", true}, {"int[0,0]", false}}) {
+    CompiledModel model(std::string("clock x;\nprocess P() { state s; init s;\n"
+                                    "  trans s -> s { select i : ") +
+                        range + "; assign x = i; }; }\nsystem P;\n");
+    ASSERT_TRUE(model.loaded) << range;
+    EXPECT_EQ(model.compiler->hasNonZeroClockReset(), nonZero) << range;
+  }
+}
+
 TEST(Network, ClockResetTestRestoresTheRootWhenItFails) {
   CompiledModel model("clock x;\nchan c;\n"
                       "process P() { state s; init s; trans s -> s { assign x = 0; }; }\n"
