@@ -25,6 +25,10 @@ void Job::loadInitialState(model::GlobalState *state) {
   model::GlobalState *initial = system->makeInitialState();
   state->copyFrom(*initial);
   initial->release();
+  // A reused block keeps the bookkeeping words of its last state; the check
+  // starts from a state reached by no step.
+  state->traceIndex = -1;
+  state->storeFlag = 0;
 }
 
 void Job::error(const char *message) { throw ProtocolError("%s", message); }
