@@ -16,6 +16,10 @@ void adoptModelChecker(checker::ModelChecker *checker) {
   // The initial state is taken first: should that fail, the server still
   // has no model checker.
   model::GlobalState *initial = checker->getInitialState();
+  // A reused block may hold the bookkeeping words of an earlier state; no
+  // step has led to this one.
+  initial->traceIndex = -1;
+  initial->storeFlag = 0;
   ++checker->count;
   currentModelChecker = checker;
   currentStartState = initial;
