@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace checker {
 namespace livenesstest {
@@ -265,6 +266,35 @@ TEST(LivenessVerdict, TraceLengthsOfRootResults) {
     ASSERT_TRUE(job->trace && job->loopTrace) << c.query;
     EXPECT_EQ(job->trace->length(), c.trace) << c.query;
     EXPECT_EQ(job->loopTrace->length(), c.loop) << c.query;
+  }
+}
+
+// With reuse on, a leads-to check after a reachability check of the same
+// bounds continues the stored exploration (no start state is put): every
+// stored premise state starts a search, and the verdicts equal fresh ones.
+TEST(LivenessVerdict, ReusedExplorationGivesTheSameVerdicts) {
+  const struct {
+    const char *model;
+    std::vector<const char *> queries;
+  } sequences[] = {
+      {kM1, {"E<> P.L1", "P.L0 --> P.L1", "E<> v == 1", "P.L1 --> v == 1", "E[] P.L0"}},
+      {kM2, {"E<> P.L1", "P.L0 --> P.L1", "P.L1 --> v == 1", "P.L0 --> P.L1"}},
+      {kTwoPremises, {"E<> Q.T", "P.A --> Q.T", "P.A --> n == 1 && Q.S", "P.A --> Q.T"}},
+  };
+  for (const auto &sequence : sequences) {
+    ParsedModel parsed(sequence.model);
+    for (int32_t representation : {0, 1}) {
+      ServerOptions options = optionsOf(representation, 0, 1);
+      options.reuse = true;
+      Handle<ModelChecker> reusing(new ModelChecker(&parsed.system, options));
+      for (const char *query : sequence.queries) {
+        Handle<TestJob> job = checkQuery(*reusing, query);
+        Handle<ModelChecker> fresh(
+            new ModelChecker(&parsed.system, optionsOf(representation, 0, 1)));
+        Handle<TestJob> alone = checkQuery(*fresh, query);
+        EXPECT_EQ(job->status, alone->status) << query << " representation " << representation;
+      }
+    }
   }
 }
 
