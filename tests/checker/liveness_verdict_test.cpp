@@ -298,6 +298,27 @@ TEST(LivenessVerdict, ReusedExplorationGivesTheSameVerdicts) {
   }
 }
 
+// Convex hulls on the passed list join the finished zones x = 1 and x = 3
+// of C and drop the later x = 2 unexplored: the search misses the path to
+// W, and that miss is graded maybe rather than "not satisfied".
+TEST(LivenessVerdict, ConvexHullsHideAPathAndTheMissIsMaybe) {
+  ParsedModel parsed(kHull);
+  for (int32_t representation : {0, 3}) {
+    Handle<ModelChecker> checker(new ModelChecker(&parsed.system, optionsOf(representation, 1, 0)));
+    Handle<TestJob> job = checkQuery(*checker, "E[] !P.Out");
+    const LivenessResult again = checker->runLiveness(job->property);
+    if (representation == 0) {
+      EXPECT_EQ(job->status, kSatisfied);
+      EXPECT_TRUE(again.found);
+      EXPECT_FALSE(again.maybe);
+    } else {
+      EXPECT_EQ(job->status, kMaybe);
+      EXPECT_FALSE(again.found);
+      EXPECT_TRUE(again.maybe);
+    }
+  }
+}
+
 } // namespace
 } // namespace livenesstest
 } // namespace checker
