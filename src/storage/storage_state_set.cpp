@@ -148,7 +148,9 @@ int StorageStateSet::compare(StateKey *key, model::GlobalState *state) {
   if (w[kLocations] != locationHandle || w[kIntegers] != integerHandle)
     return 2;
   const int32_t k = static_cast<int32_t>(w[kCost]);
-  switch (zones->relation(state->zone->bounds(), dim, w[kZone])) {
+  // Equality decides only when the key's cost is higher, a superset only
+  // when it is not lower: the stored zone is decoded only for those cases.
+  switch (zones->relation(state->zone->bounds(), dim, w[kZone], cost < k, k >= cost)) {
   case 2: // the state's zone lies inside the key's
     return cost >= k ? 1 : 2;
   case 3:
@@ -173,7 +175,7 @@ bool StorageStateSet::covers(StateKey *key, model::GlobalState *state) {
     return false;
   if (cost < static_cast<int32_t>(w[kCost]))
     return false;
-  const int r = zones->relation(state->zone->bounds(), dim, w[kZone]);
+  const int r = zones->relation(state->zone->bounds(), dim, w[kZone], false, false);
   return r == 2 || r == 3;
 }
 

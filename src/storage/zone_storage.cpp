@@ -33,19 +33,28 @@ void freeIndexed(uint32_t *block, uint32_t words, void *context) {
   static_cast<IndexedAllocation *>(context)->allocator->deallocate(block, words);
 }
 
-} // namespace
-
-int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch) {
-  assert(scratch);
-  if (!dbm_enc::is_graph(encoded[0]) || (encoded[0] & dbm_ENC_DIM_MASK) != dim)
-    return dbm_encoded_relation(dbm, dim, encoded, scratch);
-  bool tighter = false, looser = false;
+// Compares a closed DBM with the constraints of an encoded minimal graph of
+// the same dim: whether it is tighter on one of them, and whether it is
+// looser on one; stops once both are known.
+void scanGraph(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, bool &tighter,
+               bool &looser) {
+  tighter = looser = false;
   dbm_enc::for_each_constraint(dbm_enc::graph_of(encoded), [&](uint32_t i, uint32_t j, int32_t v) {
     const int32_t entry = dbm[static_cast<size_t>(i) * dim + j];
     tighter |= entry < v;
     looser |= v < entry;
     return !(tighter && looser);
   });
+}
+
+} // namespace
+
+int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch) {
+  assert(scratch);
+  if (!dbm_enc::is_graph(encoded[0]) || (encoded[0] & dbm_ENC_DIM_MASK) != dim)
+    return dbm_encoded_relation(dbm, dim, encoded, scratch);
+  bool tighter, looser;
+  scanGraph(dbm, dim, encoded, tighter, looser);
   if (tighter)
     return looser ? DBM_DIFFERENT : DBM_SUBSET;
   dbm_decode(scratch, encoded);
@@ -76,6 +85,29 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle) 
   if (!exact)
     return dbm_encoded_relation(bounds, dim, encoded(handle), nullptr);
   return relationToEncoded(bounds, dim, encoded(handle), scratchFor(dim));
+}
+
+int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
+                          bool supersetMatters) {
+  if (handle == 0 || !exact)
+    return relation(bounds, dim, handle);
+  const uint32_t *stored = encoded(handle);
+  if (!dbm_enc::is_graph(stored[0]) || (stored[0] & dbm_ENC_DIM_MASK) != dim)
+    return relationToEncoded(bounds, dim, stored, scratchFor(dim));
+  // The stored zone is the set of points meeting its minimal constraints,
+  // and the given zone is closed: looser on none of them means inside,
+  // looser on one means a point of it lies outside.
+  bool tighter, looser;
+  scanGraph(bounds, dim, stored, tighter, looser);
+  if (tighter)
+    return looser ? DBM_DIFFERENT : DBM_SUBSET;
+  if (!looser && !equalMatters)
+    return DBM_SUBSET;
+  if (looser && !supersetMatters)
+    return DBM_DIFFERENT;
+  int32_t *m = scratchFor(dim);
+  dbm_decode(m, stored);
+  return dbm_relation(bounds, m, dim);
 }
 
 void ZoneStorage::setProperty(const char *key, void *value) {

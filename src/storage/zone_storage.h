@@ -54,6 +54,15 @@ public:
   /// 3 with the exact-relation flag set, else 2. With the flag cleared only
   /// inclusion is decided: 2 or 0.
   int relation(const int32_t *bounds, uint32_t dim, uint32_t handle);
+  /// The relation code of `relation`, decided only as far as the caller
+  /// tells the codes apart, so that a stored minimal graph is decoded only
+  /// when its constraints alone cannot settle the answer. With
+  /// `equalMatters` false a zone inside the stored one or equal to it may
+  /// answer 2 for both; with `supersetMatters` false a zone that is not
+  /// inside the stored one may answer 0 for both 0 and 1. Every other answer
+  /// is the one `relation` gives.
+  int relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
+               bool supersetMatters);
   /// keys::EXACT_RELATION with a non-null value sets the exact-relation flag
   /// from the bool it points to; everything else is ignored.
   void setProperty(const char *key, void *value);
