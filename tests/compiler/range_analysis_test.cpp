@@ -4,10 +4,12 @@
 #include "base/exceptions.h"
 #include "compiler/network_fixture.h"
 #include "frontend/constants.h"
+#include "model/program_arithmetic.h"
 #include "model/variables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -196,6 +198,113 @@ TEST_F(RangeAnalysis, MaskOfTheBitwiseOperators) {
   // |INT_MIN| needs 32 digits: the mask leaves the int range.
   EXPECT_EQ(ExpressionAnalyser::combine(range_t(kMin, 0), K::BIT_AND, range_t(-1, 0)),
             range_t(kMin, kMax));
+}
+
+// The value the byte code computes for `a op b`; false when the code fails
+// (division by zero, a negative shift count).
+bool machine(int32_t a, int32_t kind, int32_t b, int32_t &result) {
+  switch (kind) {
+  case K::PLUS:
+    result = model::wrappingAdd(a, b);
+    return true;
+  case K::MINUS: // compiled as a negation and a sum
+    result = model::wrappingAdd(a, model::wrappingNegate(b));
+    return true;
+  case K::MULT:
+    result = model::wrappingMultiply(a, b);
+    return true;
+  case K::DIV:
+  case K::MOD:
+    if (b == 0)
+      return false;
+    result = kind == K::DIV ? model::safeDivide(a, b) : model::safeRemainder(a, b);
+    return true;
+  case K::BIT_AND:
+    result = a & b;
+    return true;
+  case K::BIT_OR:
+    result = a | b;
+    return true;
+  case K::BIT_XOR:
+    result = a ^ b;
+    return true;
+  case K::BIT_LSHIFT:
+  case K::BIT_RSHIFT:
+    if (b < 0)
+      return false;
+    result = kind == K::BIT_LSHIFT ? model::shiftLeft(a, b) : model::shiftRight(a, b);
+    return true;
+  case K::AND:
+    result = a != 0 && b != 0;
+    return true;
+  case K::OR:
+    result = a != 0 || b != 0;
+    return true;
+  case K::MIN:
+    result = std::min(a, b);
+    return true;
+  case K::MAX:
+    result = std::max(a, b);
+    return true;
+  case K::LT:
+    result = a < b;
+    return true;
+  case K::LE:
+    result = a <= b;
+    return true;
+  case K::EQ:
+    result = a == b;
+    return true;
+  case K::NEQ:
+    result = a != b;
+    return true;
+  case K::GE:
+    result = a >= b;
+    return true;
+  default: // GT
+    result = a > b;
+    return true;
+  }
+}
+
+TEST(RangeCombination, EveryOperatorCoversWhatTheMachineComputes) {
+  // Ranges between interesting bounds, and the interesting values in them.
+  const int32_t bounds[] = {kMin, kMin + 1, -33, -5, -1, 0, 1, 2, 5, 31, 33, kMax};
+  std::vector<range_t> ranges;
+  for (int32_t lo : bounds)
+    for (int32_t hi : bounds)
+      if (lo <= hi)
+        ranges.push_back(range_t(lo, hi));
+  const auto valuesIn = [&](const range_t &r) {
+    std::vector<int32_t> values;
+    for (int32_t v : bounds)
+      if (r.contains(v))
+        values.push_back(v);
+    values.push_back(int32_t((int64_t(r.lower) + r.upper) / 2));
+    return values;
+  };
+  const int32_t kinds[] = {K::PLUS,    K::MINUS,  K::MULT,    K::DIV,        K::MOD,
+                           K::BIT_AND, K::BIT_OR, K::BIT_XOR, K::BIT_LSHIFT, K::BIT_RSHIFT,
+                           K::AND,     K::OR,     K::MIN,     K::MAX,        K::LT,
+                           K::LE,      K::EQ,     K::NEQ,     K::GE,         K::GT};
+  int failures = 0;
+  for (int32_t kind : kinds) {
+    for (const range_t &a : ranges) {
+      for (const range_t &b : ranges) {
+        const range_t r = ExpressionAnalyser::combine(a, kind, b);
+        for (int32_t x : valuesIn(a)) {
+          for (int32_t y : valuesIn(b)) {
+            int32_t v;
+            if (machine(x, kind, y, v) && !r.contains(v) && ++failures <= 10)
+              ADD_FAILURE() << "kind " << kind << ": " << x << " in [" << a.lower << ", " << a.upper
+                            << "], " << y << " in [" << b.lower << ", " << b.upper << "] gives "
+                            << v << " outside [" << r.lower << ", " << r.upper << "]";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(RangeAnalysis, TypesWithoutARangeRaise) {
