@@ -20,7 +20,12 @@ LeadsToChecker::LeadsToChecker(engine::ReachabilityFilter *reachability,
 }
 
 void LeadsToChecker::activate() {
-  reachability->connect(liveness);
+  if (cut) {
+    reachability->connect(cut.get());
+    cut->connect(liveness);
+  } else {
+    reachability->connect(liveness);
+  }
   liveness->connect(output);
   reachability->activate();
   collection.activate();
@@ -35,7 +40,13 @@ void LeadsToChecker::setProperty(const char *key, void *value) {
   if (key == pipeline::keys::EXPRESSION) {
     auto *property = static_cast<model::OrExpr *>(static_cast<model::TCTLExpression *>(value));
     assert(property && property->getLeft() && property->getRight());
-    reachability->setProperty(key, property->getLeft());
+    premise = property->getLeft();
+    cut.reset();
+    if (QueryCutFilter::needsCut(*premise)) {
+      cut.reset(new QueryCutFilter(*premise));
+      premise = newTrueProperty();
+    }
+    reachability->setProperty(key, premise.get());
     model::TCTLExpressionHandle notQ = property->getRight()->negate();
     collection.setProperty(key, notQ.get());
     return;

@@ -6,10 +6,13 @@
 #define ZARVIK_CHECKER_LEADSTO_CHECKER_H
 
 #include "checker/liveness_checker.h"
+#include "checker/query_cut_filter.h"
 #include "checker/result_sinks.h"
 #include "engine/filter_configuration.h"
 #include "model/global_state.h"
 #include "pipeline/collection.h"
+
+#include <memory>
 
 namespace engine {
 class ReachabilityFilter;
@@ -24,14 +27,18 @@ public:
   LeadsToChecker(engine::ReachabilityFilter *reachability,
                  const engine::FilterConfiguration &registry);
 
-  /// Connects the reachability stage to the liveness search and the search
-  /// to this checker's output, then activates both.
+  /// Connects the reachability stage to the liveness search (through the
+  /// exact premise test when the premise holds the deadlock atom) and the
+  /// search to this checker's output, then activates both.
   void activate() override;
   /// Resets the reachability stage, then the liveness search.
   void reset() override;
   /// "old-kolmerat:EXPRESSION" (the OrExpr of premise p and conclusion q):
   /// the reachability stage receives p, the liveness search a new negation
-  /// of q. Any other pair goes to the reachability stage, then the search.
+  /// of q. A premise that the exploration's own test gets wrong (the
+  /// deadlock atom, `QueryCutFilter::needsCut`) is decided by a
+  /// QueryCutFilter instead, the exploration then reporting every state.
+  /// Any other pair goes to the reachability stage, then the search.
   void setProperty(const char *key, void *value) override;
   /// One exploration from `state` (null continues the stored one); its
   /// answer.
@@ -42,6 +49,11 @@ public:
 private:
   engine::ReachabilityFilter *reachability;
   LivenessChecker *liveness;
+  /// The exact premise test, or null.
+  std::unique_ptr<QueryCutFilter> cut;
+  /// What the reachability stage tests (p, or a property every state
+  /// meets when `cut` decides).
+  model::TCTLExpressionHandle premise;
 };
 
 /// A new leads-to checker over the model checker's reachability stage.

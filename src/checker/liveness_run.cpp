@@ -68,6 +68,12 @@ LeadsToResult ModelChecker::runLeadsTo(base::Handle<model::TCTLExpression> prope
   checker->connect(&sink);
   int32_t passedSize = getOptions().passedListSize;
   configure(*checker, *this, property.get(), &passedSize);
+  // The search goes with the checker; the stage stays with this model
+  // checker and must not keep it as its output, whatever ends the run.
+  struct Disconnect {
+    engine::ReachabilityFilter *stage;
+    ~Disconnect() { stage->connect(nullptr); }
+  } disconnect{getReachabilityStage()};
   checker->activate();
   {
     ResetOnExit reset{*checker};

@@ -89,6 +89,10 @@ const Case kCases[] = {
     {kPartlyDeadlocked, "P.A --> deadlock", true},
     {kPartlyDeadlocked, "P.A --> not deadlock", false},
     {kPartlyDeadlocked, "P.B --> deadlock", true},
+    // The premise is cut exactly: only B has deadlocked valuations below 2.
+    {kPartlyDeadlocked, "deadlock && x < 2 --> P.B", true},
+    {kPartlyDeadlocked, "deadlock --> P.B", false},
+    {kPartlyDeadlocked, "(not deadlock) && x > 3 --> P.B", true},
     // With a disjunction the atom is evaluated whole on chained disjuncts:
     // a negated atom leaves a found path exact, a positive one does not.
     {kPartlyDeadlocked, "E[] (not deadlock) || n == 1", true},
