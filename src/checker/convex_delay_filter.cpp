@@ -17,7 +17,7 @@ bool holds(model::TCTLExpression &property, model::GlobalState &state) {
   try {
     return property.evaluate(state);
   } catch (const CannotEvaluateExpression &error) {
-    model::reportEvaluationFailure("Cannot evaluate expression: ", error);
+    model::reportEvaluationFailure("Cannot evaluate property: ", error);
     return false;
   }
 }
