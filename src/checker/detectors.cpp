@@ -28,7 +28,8 @@ bool UnboundednessDetector::put(engine::TransitionItem *item) {
   assert(output);
   model::GlobalState &state = *item->first;
   model::System &sys = system ? *system : *state.system;
-  if (canDelay(sys, state) && state.isUnbounded()) {
+  // The zone test first: it is cheap, the urgency tests evaluate guards.
+  if (state.isUnbounded() && canDelay(sys, state)) {
     ResultItem result(state.traceIndex, state.traceIndex);
     output->put(&result);
   }
