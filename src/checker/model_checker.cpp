@@ -195,11 +195,15 @@ ModelChecker::ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const Server
     registry.set(engine::kSortingFilter, engine::newRandomSortingFilter);
   startState = getInitialState();
   publishedListOptions = this->options;
-  publishListSystem(getSystem().get());
+  listedSystem = getSystem().get();
+  publishListSystem(listedSystem);
 }
 
 ModelChecker::~ModelChecker() {
-  publishListSystem(nullptr);
+  // Only this checker's own entry: a newer checker may have published its
+  // system meanwhile.
+  if (publishedListSystem == listedSystem)
+    publishListSystem(nullptr);
   dropReachabilityStage();
   traceStore = nullptr;
   if (startState)

@@ -94,8 +94,9 @@ public:
   /// normalisation for continous cost" for fastest traces with an
   /// extrapolation kind other than automatic or LU.
   ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const ServerOptions &options);
-  /// Clears the list system, deletes the reachability stage, drops the trace
-  /// store, gives the start state back; then the loaded system goes.
+  /// Clears the list system (when it is still this checker's), deletes the
+  /// reachability stage, drops the trace store, gives the start state back;
+  /// then the loaded system goes.
   ~ModelChecker() override;
 
   /// Decides one job and leaves verdict and traces in it. Throws
@@ -189,6 +190,9 @@ private:
   // Values whose addresses the stages keep: they must outlive every run of
   // the reachability stage, so they are members, never locals.
   bool silent = true;
+  // The system this checker published for the list factories (not counted
+  // here; the published entry holds the reference).
+  model::System *listedSystem = nullptr;
 };
 
 // -- Trace options, extrapolation and the deadlock atom ----------------------

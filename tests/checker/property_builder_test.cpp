@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace checker {
@@ -24,6 +25,10 @@ process P() {
   trans A -> B { guard x >= 2; assign n = 1; };
 }
 system P;)";
+
+// Only a counted reference may end a builder's life.
+static_assert(!std::is_destructible<PropertyBuilder>::value,
+              "a property builder lives only through its counted references");
 
 class PropertyBuilderTest : public ::testing::Test {
 protected:
