@@ -2,6 +2,7 @@
 
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
+#include "checker/query_cut_filter.h"
 #include "model/edge.h"
 #include "model/network.h"
 #include "model/process.h"
@@ -10,6 +11,7 @@
 #include "pipeline/stages.h"
 
 #include <cassert>
+#include <memory>
 
 namespace checker {
 
@@ -135,7 +137,30 @@ base::Handle<Path> chooseSuccessor(const engine::FilterConfiguration &registry,
   collectSuccessors(registry, start, trace, nodes);
   if (!expression)
     return nodes.empty() ? base::Handle<Path>() : nodes.front();
+  // Where the exploration cut states for the deadlock atom, the end is
+  // picked by the same test: restricting by the conjuncts in their order
+  // could narrow a zone before its (non-)deadlocked part is taken and so
+  // miss the very state the exploration found.
+  struct Hit : pipeline::Sink<model::GlobalState> {
+    bool put(model::GlobalState *) override {
+      hit = true;
+      return true;
+    }
+    bool hit = false;
+  } hit;
+  std::unique_ptr<QueryCutFilter> cut;
+  if (QueryCutFilter::needsCut(*expression)) {
+    cut.reset(new QueryCutFilter(*expression));
+    cut->connect(&hit);
+  }
   for (const base::Handle<Path> &node : nodes) {
+    if (cut) {
+      hit.hit = false;
+      cut->put(node->getState());
+      if (hit.hit)
+        return node;
+      continue;
+    }
     model::StateList states{node->getState()->clone()};
     bool meets = false;
     try {

@@ -72,8 +72,9 @@ void collectSuccessors(const engine::FilterConfiguration &registry, const model:
                        engine::Trace &trace, PathList &nodes);
 
 /// The end node: the first node of the last layer whose state meets
-/// `expression` (any part of it: the expression restricts a copy), or
-/// without an expression the first node; null when there is none.
+/// `expression` (any part of it: the expression restricts a copy; for the
+/// forms with the deadlock atom that QueryCutFilter decides, its exact
+/// test), or without an expression the first node; null when there is none.
 base::Handle<Path> chooseSuccessor(const engine::FilterConfiguration &registry,
                                    const model::GlobalState *start, engine::Trace &trace,
                                    model::TCTLExpression *expression);

@@ -5,6 +5,7 @@
 #include "driver_fixture.h"
 
 #include "checker/model_checker.h"
+#include "model/control_state.h"
 #include "model/tables.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,21 @@ TEST(ModelCheckerVerdict, DeadlockTracesReplay) {
     Handle<TestJob> job = checkQuery(*checker, query);
     ASSERT_TRUE(job->trace) << query;
     EXPECT_TRUE(replayJobTrace(*checker, *job)) << query;
+  }
+  // The end state is picked by the exact test too: narrowing A to x <= 1
+  // before asking for its non-deadlocked part would cut off the delay to
+  // the guard and leave no such part.
+  ParsedModel lower(R"(clock x;
+process P() { state A, B; init A; trans A -> B { guard x >= 2; }, B -> B { }; }
+system P;)");
+  for (const char *query : {"E<> x <= 1 && (not deadlock)", "A[] x <= 1 imply deadlock"}) {
+    Handle<ModelChecker> checker(new ModelChecker(&lower.system, optionsOf(0, 0, 1, 1)));
+    Handle<TestJob> job = checkQuery(*checker, query);
+    EXPECT_NE(job->status, kMaybe) << query;
+    ASSERT_TRUE(job->trace) << query;
+    Handle<Path> end = replayJobTrace(*checker, *job);
+    ASSERT_TRUE(end) << query;
+    EXPECT_EQ(std::string(end->getState()->location(0)->name), "A");
   }
 }
 
