@@ -6,6 +6,7 @@
 #include "dbm/dbm_encoding_format.h"
 #include "storage/discrete_storage.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace storage {
@@ -105,9 +106,84 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, 
     return DBM_SUBSET;
   if (looser && !supersetMatters)
     return DBM_DIFFERENT;
-  int32_t *m = scratchFor(dim);
-  dbm_decode(m, stored);
-  return dbm_relation(bounds, m, dim);
+  // Not tighter on any stored constraint: what is left to know is whether
+  // the stored zone lies inside the given one.
+  if (graphInside(bounds, dim, stored))
+    return looser ? DBM_SUPERSET : DBM_EQUAL;
+  return looser ? DBM_DIFFERENT : DBM_SUBSET;
+}
+
+bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *encoded) {
+  const dbm_enc::Graph g = dbm_enc::graph_of(encoded);
+  // The decoded zone is the initial zone (every clock >= 0: an edge from the
+  // reference clock to each clock) tightened by the stored constraints, then
+  // closed. Edges i -> j of weight v stand for x_i - x_j <= v, so the closed
+  // entry [s][j] is the shortest path from s to j.
+  edgeStart.assign(size_t(dim) + 1, 0);
+  for (uint32_t j = 1; j < dim; ++j)
+    ++edgeStart[1];
+  dbm_enc::for_each_constraint(g, [&](uint32_t i, uint32_t, int32_t) {
+    ++edgeStart[size_t(i) + 1];
+    return true;
+  });
+  for (uint32_t i = 0; i < dim; ++i)
+    edgeStart[size_t(i) + 1] += edgeStart[i];
+  const size_t edges = edgeStart[dim];
+  edgeTarget.resize(edges);
+  edgeWeight.resize(edges);
+  queue.resize(dim);
+  distance.resize(dim);
+  queued.assign(dim, 0);
+  {
+    // Filled through `distance` as the next free slot of each source.
+    uint32_t *next = reinterpret_cast<uint32_t *>(distance.data());
+    for (uint32_t i = 0; i < dim; ++i)
+      next[i] = edgeStart[i];
+    for (uint32_t j = 1; j < dim; ++j) {
+      edgeTarget[next[0]] = j;
+      edgeWeight[next[0]++] = dbm_LE_ZERO;
+    }
+    dbm_enc::for_each_constraint(g, [&](uint32_t i, uint32_t j, int32_t v) {
+      edgeTarget[next[i]] = j;
+      edgeWeight[next[i]++] = v;
+      return true;
+    });
+  }
+  for (uint32_t source = 0; source < dim; ++source) {
+    std::fill(distance.begin(), distance.end(), dbm_INFINITY);
+    distance[source] = dbm_LE_ZERO;
+    // Each clock is in the queue at most once, so a ring of dim slots holds
+    // it; the stored zone is not empty, so no cycle is negative and the
+    // distances settle.
+    uint32_t head = 0, size = 1;
+    queue[0] = source;
+    queued[source] = 1;
+    while (size > 0) {
+      const uint32_t u = queue[head];
+      head = head + 1 == dim ? 0 : head + 1;
+      --size;
+      queued[u] = 0;
+      const int32_t du = distance[u];
+      for (uint32_t e = edgeStart[u]; e < edgeStart[size_t(u) + 1]; ++e) {
+        const uint32_t w = edgeTarget[e];
+        const int32_t d = dbm_add_finite(du, edgeWeight[e]);
+        if (d < distance[w]) {
+          distance[w] = d;
+          if (!queued[w]) {
+            queued[w] = 1;
+            uint32_t tail = head + size;
+            queue[tail >= dim ? tail - dim : tail] = w;
+            ++size;
+          }
+        }
+      }
+    }
+    const int32_t *row = dbm + size_t(source) * dim;
+    for (uint32_t j = 0; j < dim; ++j)
+      if (distance[j] > row[j])
+        return false;
+  }
+  return true;
 }
 
 void ZoneStorage::setProperty(const char *key, void *value) {

@@ -87,12 +87,24 @@ protected:
   /// Doubles the table when one more node calls for it.
   void growForOneMore();
   int32_t *scratchFor(uint32_t dim);
+  /// Whether the zone of the encoded minimal graph (of `dim`) lies inside
+  /// the closed DBM: the stored zone's closure, row by row, from shortest
+  /// paths over its few constraints, each row checked as soon as it is
+  /// known. The first row with an entry above the DBM's ends the search.
+  bool graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *encoded);
 
   base::DataAllocator *allocator; // not owned
   IndexTable table;
   bool int16;
   bool exact = true;
   std::vector<int32_t> scratch; // decoded zones, sized once from the dim
+  // graphInside: the graph's edges by source (start offsets, then targets
+  // with their weights), the distances from the current source and a queue
+  // of clocks whose distance fell. Kept between calls: no allocation per
+  // comparison once grown.
+  std::vector<uint32_t> edgeStart, edgeTarget, queue;
+  std::vector<int32_t> edgeWeight, distance;
+  std::vector<uint8_t> queued;
 };
 
 /// Full copies without the diagonal (kinds 1 and 2).
