@@ -14,6 +14,7 @@
 #include "frontend/constants.h"
 #include "model/network.h"
 #include "model/tables.h"
+#include "pipeline/statistics.h"
 #include "storage/bit_state.h"
 #include "storage/convex_hull_state_set.h"
 #include "storage/passed_lists.h"
@@ -325,6 +326,34 @@ TEST(ModelCheckerSetup, ContainsDeadlockLooksEverywhere) {
     e = ZOLT::expression_t::createUnary(ZOLT::position_t(), ZOLT::Constants::NOT, e,
                                         ZOLT::type_t::UNKNOWN);
   EXPECT_TRUE(containsDeadlock(e));
+}
+
+/// A job with a statistics collector.
+class CountedJob : public TestJob {
+public:
+  using TestJob::TestJob;
+  pipeline::StatisticsCollector *getStatistics() override { return &collector; }
+  pipeline::DefaultStatisticsCollector collector;
+};
+
+// Progress reports only when the options ask for them; the job's collector
+// receives the list's statistics.
+TEST(ModelCheckerSetup, ProgressAndStatisticsReachTheJob) {
+  ParsedModel parsed(kOneClock);
+  for (bool progress : {false, true}) {
+    ServerOptions o = optionsOf(0, 0, 1);
+    o.progress = progress;
+    Handle<ModelChecker> checker(new ModelChecker(&parsed.system, o));
+    std::vector<PropertyRecord> records = parseQueries(*checker, "A[] n < 2");
+    Handle<CountedJob> job(new CountedJob(checker->getSystem(), records.at(0)));
+    job->collector.count = 1; // a member: never released by its holders
+    checker->check(job.get());
+    EXPECT_EQ(job->status, kSatisfied);
+    EXPECT_EQ(job->progressCount > 0, progress);
+    EXPECT_FALSE(job->collector.getEntries().empty());
+    checker->dropReachabilityStage(); // unregisters before the job goes
+    EXPECT_TRUE(job->collector.getEntries().empty());
+  }
 }
 
 // -- List factories ---------------------------------------------------------------
