@@ -75,6 +75,23 @@ process Q() { state S, T { x <= 4 }; init S;
   trans S -> T { sync go?; assign x = 0; }, T -> T { guard x == 4; assign x = 0; }; }
 system P, Q;)";
 
+// A self-loop without reset: the successor's zone x in [1, 3] lies inside
+// the start's [0, 3] but not around it; the loop can be taken for ever
+// without time passing, which the predecessor zones around it confirm.
+constexpr const char *kZeno = R"(clock x;
+process P() { state L0 { x <= 3 }; init L0; trans L0 -> L0 { guard x >= 1; }; }
+system P;)";
+
+// L0 is entered with y - x in [0, 1]; every round of the loop adds at least
+// one to y - x and needs y <= 3, so zones on the path meet (y - x = 1) while
+// no valuation goes round for ever: the cycle test refutes them and P ends
+// in Out.
+constexpr const char *kShrink = R"(clock x, y;
+process P() { state I { x <= 1 }, L0 { x <= 3 }, Out; init I;
+  trans I -> L0 { guard x <= 1; assign x = 0; },
+        L0 -> L0 { guard x >= 1 && y <= 3; assign x = 0; }, L0 -> Out { guard y > 3; }; }
+system P;)";
+
 } // namespace livenesstest
 } // namespace checker
 

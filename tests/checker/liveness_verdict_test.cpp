@@ -65,6 +65,11 @@ const Case kCases[] = {
     {kFiniteLoop, "E[] P.L0", false},
     {kFiniteLoop, "A<> P.L1", true},
     {kFiniteLoop, "P.L0 --> P.L1", true},
+    {kZeno, "E[] P.L0", true},
+    {kZeno, "A<> x > 3", false},
+    {kShrink, "E[] not P.Out", false},
+    {kShrink, "A<> P.Out", true},
+    {kShrink, "P.L0 --> P.Out", true},
     {kDrift, "E[] P.L0", true},
     {kDrift, "E[] y <= 5", false},
     {kDrift, "A<> y > 5", true},
@@ -127,9 +132,9 @@ JobStatus expectedStatus(const Case &c, int32_t representation) {
 }
 
 TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
-  const char *models[] = {kM1,          kM2,     kSelfLoop,        kFiniteLoop,
-                          kDrift,       kUrgent, kDeadlockEnd,     kLateDeadlock,
-                          kTwoPremises, kHull,   kPartlyDeadlocked};
+  const char *models[] = {
+      kM1,           kM2,          kSelfLoop, kFiniteLoop,       kDrift, kUrgent, kDeadlockEnd,
+      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink};
   for (const char *model : models) {
     ParsedModel parsed(model);
     for (int32_t representation = 0; representation <= 3; ++representation)
