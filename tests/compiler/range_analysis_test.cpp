@@ -351,6 +351,7 @@ TEST_F(RangeAnalysis, SurelyWrittenCells) {
   EXPECT_EQ(writes("b ? (x = 1) : (y = 2)"), std::set<int32_t>{});
   EXPECT_EQ(writes("x++"), cellsNamed({"x"}));
   EXPECT_EQ(writes("r.f = 3"), cellsNamed({"r.f"}));
+  EXPECT_EQ(writes("r = r"), cellsNamed({"r.f", "r.g"})); // a whole record
   EXPECT_EQ(writes("a[x = 1] = 2"), cellsNamed({"x", "a[1]"}));
   EXPECT_EQ(writes("lim()"), std::set<int32_t>{});
   std::set<int32_t> none;
