@@ -5,6 +5,7 @@
 #include "liveness_fixture.h"
 #include "liveness_models.h"
 
+#include "base/exceptions.h"
 #include "checker/convex_delay_filter.h"
 #include "checker/detectors.h"
 #include "checker/liveness_checker.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace checker {
 namespace livenesstest {
@@ -344,6 +346,38 @@ TEST(LivenessSearch, SecondSearchDropsFinishedStates) {
   search.checker->reset();
   start->release();
   EXPECT_TRUE(freeListDistinct(*m.network));
+}
+
+/// A committed location with `edges` point guards x == 1, 3, 5, ...: the
+/// deadlocked region of a wide zone has more intervals than a diagram node
+/// holds.
+std::string pointGuards(int edges) {
+  std::string text = "clock x;\nprocess P() { state C, D; commit C; init C; trans ";
+  for (int k = 0; k < edges; ++k)
+    text +=
+        (k ? ", C -> D { guard x == " : "C -> D { guard x == ") + std::to_string(2 * k + 1) + "; }";
+  return text + "; }\nsystem P;\n";
+}
+
+// The diagram limit leaves the search from the detector and from the delay
+// stage's cut alike; every state is given back once on the way out.
+TEST(LivenessSearch, DiagramLimitLeavesTheSearchWithoutLosingStates) {
+  DeadlockModel m(pointGuards(70));
+  for (const char *query : {"E[] true", "E[] deadlock", "E[] not deadlock"}) {
+    Search search(m, query);
+    model::GlobalState *start = m.state({"C"}, {le(kX, 200)});
+    try {
+      search.checker->put(start);
+      ADD_FAILURE() << "no exception for " << query;
+    } catch (const RuntimeError &error) {
+      EXPECT_STREQ(error.what(), "Deadlock region too complex") << query;
+    }
+    EXPECT_TRUE(search.checker->getPathStack().empty()) << query;
+    EXPECT_EQ(search.checker->getWaitingStack().size(), 0u) << query;
+    search.checker->reset();
+    start->release();
+    EXPECT_TRUE(freeListDistinct(*m.network)) << query;
+  }
 }
 
 TEST(LivenessSearch, ApproximationOnlyForChainedAtoms) {
