@@ -1,4 +1,4 @@
-// Small pieces shared by the stages of the liveness search: whether time may
+// Small helpers shared by the stages of the liveness search: whether time may
 // pass in a state, which conjuncts are the deadlock atom, and the owner of a
 // list of states that gives them back when a failure unwinds.
 #ifndef ZARVIK_CHECKER_LIVENESS_SUPPORT_H

@@ -1,7 +1,7 @@
 #ifndef ZARVIK_TESTS_CHECKER_LIVENESS_FIXTURE_H
 #define ZARVIK_TESTS_CHECKER_LIVENESS_FIXTURE_H
 
-// Pieces for testing the stages of the liveness search by hand: properties
+// Helpers for testing the stages of the liveness search by hand: properties
 // compiled from query text, sinks that keep what reaches them, and a test of
 // the system's free list that shows a state given back twice.
 
