@@ -123,11 +123,45 @@ void dbm_extrapolate_lu_per_entry(int32_t *dbm, uint32_t dim, const int32_t *low
   extrapolate_per_entry(dbm, dim, lower, upper);
 }
 
+namespace {
+
+// Up to this many widened entries are re-closed one by one; more take the
+// whole re-closure.
+constexpr uint32_t kFewWidened = 512;
+
+// Re-closes the widened entries [i][j] (packed as i << 16 | j) of a zone that
+// was closed before they alone were widened, through the same intermediate
+// clocks as dbm_close_after_extrapolation. Every other entry is already
+// final: it was no looser than any path before, and widening only lengthens
+// paths. So the Floyd-Warshall rounds need to update the widened entries
+// alone, and give the same matrix as the full re-closure.
+void close_widened(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *b,
+                   const uint32_t *widened, uint32_t count) {
+  for (uint32_t k = 0; k < dim; ++k) {
+    if (k != 0 && a[k] == DBM_UNUSED_CLOCK && b[k] == DBM_UNUSED_CLOCK)
+      continue;
+    const int32_t *rowK = dbm + k * dim;
+    for (uint32_t w = 0; w < count; ++w) {
+      const uint32_t i = widened[w] >> 16, j = widened[w] & 0xffff;
+      const int32_t ik = dbm[i * dim + k], kj = rowK[j];
+      if (ik != dbm_INFINITY && kj != dbm_INFINITY)
+        dbm_detail::relax(dbm + i * dim + j, ik, kj);
+    }
+  }
+}
+
+} // namespace
+
 void dbm_extrapolate_lower_upper(int32_t *dbm, uint32_t dim, const int32_t *lower,
                                  const int32_t *upper) {
   if (dim < 2)
     return;
   assert(upper[0] == 0);
+  // The finite entries widened outside the rows that lose every bound: only
+  // they can be tighter again through another clock (a row without any
+  // bound stays without, and a raised lower bound is alone in its column).
+  uint32_t widened[kFewWidened];
+  uint32_t count = 0;
   bool changed = false;
   // Row 0 is read here before the lower bounds are raised below.
   for (uint32_t i = 1; i < dim; ++i) {
@@ -139,8 +173,12 @@ void dbm_extrapolate_lower_upper(int32_t *dbm, uint32_t dim, const int32_t *lowe
       if (aboveLower) {
         row[j] = dbm_INFINITY;
       } else if (bound_of(row[j]) > lower[i] || below_neg(dbm[j], upper[j])) {
-        if (row[j] != dbm_INFINITY)
+        if (row[j] != dbm_INFINITY) {
           changed = true;
+          if (count < kFewWidened && dim <= 0x10000)
+            widened[count] = i << 16 | j;
+          ++count;
+        }
         row[j] = dbm_INFINITY;
       }
     }
@@ -148,6 +186,10 @@ void dbm_extrapolate_lower_upper(int32_t *dbm, uint32_t dim, const int32_t *lowe
   for (uint32_t i = 1; i < dim; ++i)
     if (below_neg(dbm[i], upper[i]))
       dbm[i] = raised_lower(upper[i]);
-  if (changed)
+  if (!changed)
+    return;
+  if (count <= kFewWidened && dim <= 0x10000)
+    close_widened(dbm, dim, lower, upper, widened, count);
+  else
     dbm_close_after_extrapolation(dbm, dim, lower, upper);
 }
