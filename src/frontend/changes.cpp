@@ -7,6 +7,8 @@
 #include "frontend/declarations.h"
 #include "frontend/expression.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace ZOLT {
@@ -114,6 +116,28 @@ void insert(symbol_set &s, const symbol_t &symbol) {
     s.insert(symbol);
 }
 
+void addCall(std::vector<function_t *> &calls, function_t *f) {
+  if (std::find(calls.begin(), calls.end(), f) == calls.end())
+    calls.push_back(f);
+}
+
+// Calls `f` on `start` and on every function reachable from it through
+// `calls`, each once (recursion included); stops when f answers true.
+template <typename F> bool anyReachable(const function_t *start, F f) {
+  std::vector<const function_t *> todo{start};
+  std::unordered_set<const function_t *> seen{start};
+  while (!todo.empty()) {
+    const function_t *g = todo.back();
+    todo.pop_back();
+    if (f(*g))
+      return true;
+    for (const function_t *callee : g->calls)
+      if (seen.insert(callee).second)
+        todo.push_back(callee);
+  }
+  return false;
+}
+
 } // namespace
 
 bool expression_t::changesAnyOf(const symbol_set &s) const {
@@ -128,7 +152,8 @@ bool expression_t::changesAnyOf(const symbol_set &s) const {
       bool changes = false;
       forEachWritableArgument(
           e, [&](const expression_t &argument) { return changes = targetIn(argument, s); });
-      return changes || intersects(f->changes, s);
+      return changes ||
+             anyReachable(f, [&s](const function_t &g) { return intersects(g.changes, s); });
     }
     return false;
   });
@@ -141,20 +166,58 @@ bool expression_t::refersToAnyOf(const symbol_set &s) const {
       return contains(s, e.getSymbol());
     if (kind == FUNCALL) {
       function_t *f = calledFunction(e);
-      return f && intersects(f->depends, s);
+      return f && anyReachable(f, [&s](const function_t &g) { return intersects(g.depends, s); });
     }
     return false;
   });
 }
 
 void expression_t::collectPossibleWrites(symbol_set &s) const {
-  anyNode(*this, [&s](const expression_t &e) {
+  std::vector<function_t *> calls;
+  collectOwnWrites(s, calls);
+  for (function_t *f : calls)
+    anyReachable(f, [&s](const function_t &g) {
+      s.insert(g.changes.begin(), g.changes.end());
+      return false;
+    });
+}
+
+void expression_t::collectPossibleReads(symbol_set &s) const {
+  std::vector<function_t *> calls;
+  collectOwnReads(s, calls);
+  for (function_t *f : calls)
+    anyReachable(f, [&s](const function_t &g) {
+      s.insert(g.depends.begin(), g.depends.end());
+      return false;
+    });
+}
+
+std::set<symbol_t> reachableChanges(const function_t &f) {
+  std::set<symbol_t> s;
+  anyReachable(&f, [&s](const function_t &g) {
+    s.insert(g.changes.begin(), g.changes.end());
+    return false;
+  });
+  return s;
+}
+
+std::set<symbol_t> reachableReads(const function_t &f) {
+  std::set<symbol_t> s;
+  anyReachable(&f, [&s](const function_t &g) {
+    s.insert(g.depends.begin(), g.depends.end());
+    return false;
+  });
+  return s;
+}
+
+void expression_t::collectOwnWrites(symbol_set &s, std::vector<function_t *> &calls) const {
+  anyNode(*this, [&](const expression_t &e) {
     const int32_t kind = e.getKind();
     if ((isAssignment(kind) || isIncDec(kind)) && !e[0].empty()) {
       insert(s, e[0].getSymbol());
     } else if (kind == FUNCALL) {
       if (function_t *f = calledFunction(e)) {
-        s.insert(f->changes.begin(), f->changes.end());
+        addCall(calls, f);
         forEachWritableArgument(e, [&s](const expression_t &argument) {
           if (!argument.empty())
             insert(s, argument.getSymbol());
@@ -166,14 +229,14 @@ void expression_t::collectPossibleWrites(symbol_set &s) const {
   });
 }
 
-void expression_t::collectPossibleReads(symbol_set &s) const {
-  anyNode(*this, [&s](const expression_t &e) {
+void expression_t::collectOwnReads(symbol_set &s, std::vector<function_t *> &calls) const {
+  anyNode(*this, [&](const expression_t &e) {
     const int32_t kind = e.getKind();
     if (kind == IDENTIFIER) {
       insert(s, e.getSymbol());
     } else if (kind == FUNCALL) {
       if (function_t *f = calledFunction(e))
-        s.insert(f->depends.begin(), f->depends.end());
+        addCall(calls, f);
     }
     return false;
   });

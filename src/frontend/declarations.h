@@ -13,6 +13,7 @@
 
 #include <list>
 #include <set>
+#include <vector>
 
 namespace ZOLT {
 
@@ -26,9 +27,15 @@ struct variable_t {
 /// A user function. Owns its body, so it is never copied: records are
 /// appended default-constructed and filled in place.
 struct function_t {
-  symbol_t symbol;                 // of the function type; user data this record
-  std::set<symbol_t> changes;      // symbols it may assign (filled by the type checker)
-  std::set<symbol_t> depends;      // symbols it reads (filled by the type checker)
+  symbol_t symbol; // of the function type; user data this record
+  // What the body itself may assign and read (filled by the type checker),
+  // and the functions it calls. What a call may assign or read is the union
+  // over every function reachable through `calls`, worked out when asked
+  // (expression_t::changesAnyOf and friends): whole sets per function would
+  // grow with the depth of the call graph, quadratically in a call chain.
+  std::set<symbol_t> changes;
+  std::set<symbol_t> depends;
+  std::vector<function_t *> calls; // each callee once, in the order first met
   std::list<variable_t> variables; // declared inside the body
   BlockStatement *body = nullptr;  // owned; null until the builder sets it
 
@@ -38,6 +45,11 @@ struct function_t {
   /// Deletes the body first, then releases the other fields.
   ~function_t();
 };
+
+/// Every symbol a call of `f` may assign, or read: the own sets of `f` and
+/// of every function reachable from it through `calls`.
+std::set<symbol_t> reachableChanges(const function_t &f);
+std::set<symbol_t> reachableReads(const function_t &f);
 
 struct progress_t {
   expression_t guard; // empty for a measure without guard

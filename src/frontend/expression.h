@@ -23,6 +23,8 @@
 
 namespace ZOLT {
 
+struct function_t;
+
 class expression_t {
 public:
   struct expression_data;
@@ -119,6 +121,12 @@ public:
   void collectPossibleWrites(symbol_set &s) const;
   /// Inserts every symbol the expression may read.
   void collectPossibleReads(symbol_set &s) const;
+  /// collectPossibleWrites and collectPossibleReads without looking into
+  /// called functions: each function called is appended to `calls` instead
+  /// (once; those already there are not added again). A called function's
+  /// writes to reference arguments count as the expression's own.
+  void collectOwnWrites(symbol_set &s, std::vector<function_t *> &calls) const;
+  void collectOwnReads(symbol_set &s, std::vector<function_t *> &calls) const;
 
 private:
   explicit expression_t(expression_data *node) noexcept : data(node) {} // adopts

@@ -151,11 +151,18 @@ void Interpreter::evaluate(const expression_t &e, std::vector<int32_t> &out) con
       out.insert(out.end(), cached->second.begin(), cached->second.end());
       return;
     }
+    if (failed.count(symbol) > 0)
+      throw InterpreterException();
     auto it = valuation.find(symbol);
     if (it == valuation.end())
       throw InterpreterException();
     const size_t before = out.size();
-    evaluate(it->second, out);
+    try {
+      evaluate(it->second, out);
+    } catch (const InterpreterException &) {
+      failed.insert(symbol);
+      throw;
+    }
     known.emplace(symbol, std::vector<int32_t>(out.begin() + std::ptrdiff_t(before), out.end()));
     return;
   }
@@ -185,10 +192,17 @@ void Interpreter::evaluate(const expression_t &e, std::vector<int32_t> &out) con
     eraseBeforeLast(out, size_t(s), size_t(s * (index - lo)));
     return;
   }
-  case LIST:
-    for (uint32_t i = 0; i < e.getSize(); ++i)
+  case LIST: {
+    // Every value kept is the value of a list at most this large, so the
+    // bound holds for named constants too.
+    const size_t before = out.size();
+    for (uint32_t i = 0; i < e.getSize(); ++i) {
       evaluate(e[i], out);
+      if (out.size() - before > maxValueSize)
+        throw InterpreterException();
+    }
     return;
+  }
   case DOT: {
     const expression_t &record = e[0];
     if (record.empty())
@@ -220,6 +234,28 @@ void Interpreter::evaluate(const expression_t &e, std::vector<int32_t> &out) con
   default:
     throw InterpreterException();
   }
+}
+
+void Interpreter::define(const symbol_t &symbol, const expression_t &value) {
+  valuation[symbol] = value;
+  known.erase(symbol);
+  failed.erase(symbol);
+}
+
+void Interpreter::learn(const symbol_t &symbol) const {
+  if (known.count(symbol) > 0 || failed.count(symbol) > 0)
+    return;
+  auto it = valuation.find(symbol);
+  if (it == valuation.end())
+    return;
+  std::vector<int32_t> value;
+  try {
+    evaluate(it->second, value);
+  } catch (const InterpreterException &) {
+    failed.insert(symbol);
+    return;
+  }
+  known.emplace(symbol, std::move(value));
 }
 
 int32_t Interpreter::evaluateInt(const expression_t &e) const {

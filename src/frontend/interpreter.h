@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <set>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,10 +30,13 @@ public:
 /// operand of the wrong length, an index or field outside its range, an
 /// array type of fewer than one element or of more than INT32_MAX integers,
 /// division or remainder by zero or of INT32_MIN by -1, a kind that is not a
-/// constant expression, and nesting deeper than `maxDepth` (which also stops
-/// a constant defined through itself). The value of each named constant is
-/// computed at most once per interpreter and then reused; so is the size of
-/// each record field or process member, while the symbol keeps its type.
+/// constant expression, a value of more than `maxValueSize` integers, and
+/// nesting deeper than `maxDepth` (which also stops a constant defined
+/// through itself). The value of each named constant is computed at most
+/// once per interpreter and then reused, and so is its failure: a named
+/// constant that failed once fails at once afterwards. The size of each
+/// record field or process member is kept too, while the symbol keeps its
+/// type.
 class Interpreter {
 public:
   using valuation_t = std::map<symbol_t, expression_t>;
@@ -40,9 +44,24 @@ public:
   /// Nesting of evaluations (sub-expressions, named constants, types) at
   /// which evaluation gives up.
   static constexpr int maxDepth = 2000;
+  /// Integers a value may hold: 2^24, 64 MB. Braced constants that each
+  /// name the one before twice double at every line, so a few lines of
+  /// model could otherwise ask for more memory than any machine has.
+  static constexpr size_t maxValueSize = size_t(1) << 24;
 
   /// Copies the valuation: constant symbol -> its initialiser as written.
   explicit Interpreter(const valuation_t &valuation) : valuation(valuation) {}
+
+  /// Gives `symbol` the initialiser `value` (replacing the one it had), and
+  /// forgets the value or failure kept for it. Values kept for other
+  /// constants stay: the caller replaces a constant's initialiser only
+  /// before any other constant can have been evaluated through it.
+  void define(const symbol_t &symbol, const expression_t &value);
+
+  /// Works out the value of the named constant `symbol` now, so that later
+  /// uses find it kept; whether it has one is kept as well. Raises nothing
+  /// but std::bad_alloc.
+  void learn(const symbol_t &symbol) const;
 
   /// Appends the values of `e` to `out`. After a failure `out` holds
   /// whatever was appended before it; callers discard it.
@@ -82,6 +101,10 @@ private:
   // time exponential in the length of a chain of declarations that each use
   // the previous constant twice. Failures are not kept.
   mutable std::map<symbol_t, std::vector<int32_t>> known;
+  // The named constants whose evaluation failed. Without them a chain of
+  // constants each defined by the one before, longer than the nesting
+  // limit, fails anew at every use and unwinds the whole chain each time.
+  mutable std::set<symbol_t> failed;
   // Sizes of the record fields and process members sized so far, with the
   // type each had then. For the same reason: a record type named twice by
   // each of a chain of record types has 2^n paths to it but few fields.

@@ -158,11 +158,17 @@ int32_t ExpressionVisitor::visitReturnStatement(ReturnStatement &s) {
 }
 
 void CollectChangesVisitor::visitExpression(expression_t expr) {
-  expr.collectPossibleWrites(changes);
+  if (calls)
+    expr.collectOwnWrites(changes, *calls);
+  else
+    expr.collectPossibleWrites(changes);
 }
 
 void CollectDependenciesVisitor::visitExpression(expression_t expr) {
-  expr.collectPossibleReads(dependencies);
+  if (calls)
+    expr.collectOwnReads(dependencies, *calls);
+  else
+    expr.collectPossibleReads(dependencies);
 }
 
 } // namespace ZOLT

@@ -247,24 +247,35 @@ public:
 
 /// Collects every symbol the expressions of a statement tree may assign
 /// into a set the caller owns (and keeps alive while the visitor is used).
+/// Made with a list of calls, it collects only what the expressions assign
+/// themselves and appends each function they call to that list (once), as
+/// a function record keeps its effects (function_t); made without, it also
+/// collects what the called functions may assign.
 class CollectChangesVisitor : public ExpressionVisitor {
 public:
   explicit CollectChangesVisitor(std::set<symbol_t> &changes) : changes(changes) {}
+  CollectChangesVisitor(std::set<symbol_t> &changes, std::vector<function_t *> &calls)
+      : changes(changes), calls(&calls) {}
   void visitExpression(expression_t expr) override;
 
 private:
   std::set<symbol_t> &changes;
+  std::vector<function_t *> *calls = nullptr;
 };
 
-/// Collects every symbol the expressions of a statement tree may read.
+/// Collects every symbol the expressions of a statement tree may read, in
+/// the same two ways as CollectChangesVisitor.
 class CollectDependenciesVisitor : public ExpressionVisitor {
 public:
   explicit CollectDependenciesVisitor(std::set<symbol_t> &dependencies)
       : dependencies(dependencies) {}
+  CollectDependenciesVisitor(std::set<symbol_t> &dependencies, std::vector<function_t *> &calls)
+      : dependencies(dependencies), calls(&calls) {}
   void visitExpression(expression_t expr) override;
 
 private:
   std::set<symbol_t> &dependencies;
+  std::vector<function_t *> *calls = nullptr;
 };
 
 } // namespace ZOLT

@@ -54,6 +54,16 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void TextReaderDeleter::operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 
+namespace {
+
+// A declaration is one text node, and a generated model can hold one of many
+// megabytes: without XML_PARSE_HUGE the library stops at 10 MB per node and
+// reports the document as ended early. The size of a whole model is bounded
+// by the memory it needs, like every other part of a model.
+constexpr int kReaderOptions = XML_PARSE_NOCDATA | XML_PARSE_HUGE;
+
+} // namespace
+
 int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                       bool newSyntax) {
   assert(text != nullptr && builder != nullptr && errors != nullptr);
@@ -63,7 +73,7 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
   // long for libxml2's int length cannot be read either.
   if (length == 0 || length > size_t(INT_MAX))
     return -1;
-  TextReaderHandle reader(xmlReaderForMemory(text, int(length), "", "", XML_PARSE_NOCDATA));
+  TextReaderHandle reader(xmlReaderForMemory(text, int(length), "", "", kReaderOptions));
   if (!reader)
     return -1;
   XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
@@ -73,7 +83,7 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
 int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax) {
   assert(fileName != nullptr && builder != nullptr && errors != nullptr);
-  TextReaderHandle reader(xmlReaderForFile(fileName, "", XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA));
+  TextReaderHandle reader(xmlReaderForFile(fileName, "", kReaderOptions | XML_PARSE_NOBLANKS));
   if (!reader)
     return -1;
   XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();

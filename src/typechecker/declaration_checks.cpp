@@ -11,8 +11,28 @@ void TypeChecker::visitVariable(variable_t &variable) {
   // later evaluations see braced constants in the order of their type.
   const type_t type = variable.symbol.getType();
   if (!type.empty() && type.hasPrefix(prefix::CONSTANT)) {
+    checkConstantSize(variable);
     system->getConstantValuation()[variable.symbol] = variable.initialiser;
-    constantInterpreter.reset(); // it read the initialiser as written
+    // The interpreter read the initialiser as written; it keeps what it
+    // knows of every other constant. Each constant is evaluated here, in
+    // the order of declaration, so that a long chain of constants each
+    // defined by the one before is evaluated one step at a time, never
+    // through the whole chain at once.
+    if (constantInterpreter)
+      constantInterpreter->define(variable.symbol, variable.initialiser);
+    constants().learn(variable.symbol);
+  }
+}
+
+void TypeChecker::checkConstantSize(const variable_t &variable) {
+  if (variable.initialiser.empty())
+    return;
+  try {
+    const int32_t size = constants().sizeOfType(variable.symbol.getType());
+    if (size > 0 && size_t(size) > Interpreter::maxValueSize)
+      handleError(variable.initialiser, "Constant value too large (more than 16777216 values)");
+  } catch (const InterpreterException &) {
+    // A type whose size cannot be worked out has been reported as such.
   }
 }
 

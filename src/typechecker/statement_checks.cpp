@@ -141,9 +141,9 @@ void TypeChecker::visitFunction(function_t &function) {
 void TypeChecker::collectFunctionEffects(function_t &function) {
   if (!function.body)
     return;
-  CollectChangesVisitor changes(function.changes);
+  CollectChangesVisitor changes(function.changes, function.calls);
   TargetStorageCollector targets(function.changes);
-  CollectDependenciesVisitor depends(function.depends);
+  CollectDependenciesVisitor depends(function.depends, function.calls);
   FunctionEffectWalk walk{&changes, &targets, &depends};
   function.body->accept(walk);
 }

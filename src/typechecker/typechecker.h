@@ -238,6 +238,9 @@ private:
   void matchInitialiser(variable_t &variable);
   /// The change and read sets of a function, filled from its body.
   void collectFunctionEffects(function_t &function);
+  /// Reports a constant whose value would hold more integers than the
+  /// interpreter builds (Interpreter::maxValueSize).
+  void checkConstantSize(const variable_t &variable);
   /// `checkType` within one walk: a record field already in `checkedFields`
   /// is skipped and each field checked is added, so each declared field is
   /// checked once however many paths lead to it.

@@ -61,7 +61,11 @@ TEST_F(RecordChain, ADeepChainIsCheckedWhereverItIsUsed) {
                                          transition(0, 1, {{"assignment", "r = v, copy()"}})),
                                    "P1 = P(w);", "system P1;");
   ASSERT_EQ(load(xml), 0);
-  EXPECT_TRUE(errors.getErrors().empty()) << errorList()[0];
+  // Everything checks, but the constants above 2^24 integers (c25 .. c30)
+  // are refused: their values could not be built.
+  EXPECT_EQ(messagesOf(errors.getErrors()),
+            std::vector<std::string>(kDepth - 24,
+                                     "Constant value too large (more than 16777216 values)"));
   // The initialiser of v names the top constant and keeps its type.
   const variable_t &v = globalVariable("v");
   EXPECT_EQ(v.initialiser.toString(), "c" + std::to_string(kDepth));

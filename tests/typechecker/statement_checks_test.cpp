@@ -84,7 +84,9 @@ TEST_F(StatementChecks, FunctionsRecordWhatTheyChangeAndRead) {
   ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
   const symbol_t g1 = global("g1"), g2 = global("g2"), s = global("s"), r = global("r");
   EXPECT_TRUE(holds(globalFunction("w").changes, g1));
-  EXPECT_TRUE(holds(globalFunction("w2").changes, g1));
+  // A function keeps only its own effects; a caller's reach those of its callees.
+  EXPECT_FALSE(holds(globalFunction("w2").changes, g1));
+  EXPECT_TRUE(holds(reachableChanges(globalFunction("w2")), g1));
   EXPECT_FALSE(holds(globalFunction("rd").changes, g2));
   EXPECT_TRUE(holds(globalFunction("rd").depends, g2));
   EXPECT_FALSE(holds(globalFunction("local").changes, g1));
@@ -92,7 +94,7 @@ TEST_F(StatementChecks, FunctionsRecordWhatTheyChangeAndRead) {
   EXPECT_TRUE(holds(globalFunction("field").changes, s));
   EXPECT_TRUE(holds(globalFunction("element").changes, r));
   EXPECT_TRUE(holds(globalFunction("viaRef").changes, s));
-  EXPECT_TRUE(holds(globalFunction("field2").changes, s));
+  EXPECT_TRUE(holds(reachableChanges(globalFunction("field2")), s));
 }
 
 TEST_F(StatementChecks, WritesBehindElementsOfFieldsAndInlineIfsAreChanges) {
