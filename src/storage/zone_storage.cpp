@@ -149,7 +149,10 @@ bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *
       return true;
     });
   }
-  for (uint32_t source = 0; source < dim; ++source) {
+  // Successive comparisons of one exploration tend to fail on the same
+  // clock: the search starts from the source of the last failure.
+  uint32_t source = lastOutside < dim ? lastOutside : 0;
+  for (uint32_t tried = 0; tried < dim; ++tried, source = source + 1 == dim ? 0 : source + 1) {
     std::fill(distance.begin(), distance.end(), dbm_INFINITY);
     distance[source] = dbm_LE_ZERO;
     // Each clock is in the queue at most once, so a ring of dim slots holds
@@ -180,8 +183,10 @@ bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *
     }
     const int32_t *row = dbm + size_t(source) * dim;
     for (uint32_t j = 0; j < dim; ++j)
-      if (distance[j] > row[j])
+      if (distance[j] > row[j]) {
+        lastOutside = source;
         return false;
+      }
   }
   return true;
 }

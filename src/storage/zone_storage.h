@@ -105,6 +105,7 @@ protected:
   std::vector<uint32_t> edgeStart, edgeTarget, queue;
   std::vector<int32_t> edgeWeight, distance;
   std::vector<uint8_t> queued;
+  uint32_t lastOutside = 0; // the source row of the last graphInside failure
 };
 
 /// Full copies without the diagonal (kinds 1 and 2).
