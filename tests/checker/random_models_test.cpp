@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -147,8 +149,7 @@ using IntState = std::vector<int>;
 class IntegerExplorer {
 public:
   explicit IntegerExplorer(const GenModel &m) : m(m) {
-    const size_t n = m.processes.size();
-    IntState initial(n + 1 + size_t(m.clocks), 0);
+    const IntState initial = initialState();
     if (!invariantsHold(initial))
       return;
     std::vector<IntState> pending{initial};
@@ -156,28 +157,68 @@ public:
     while (!pending.empty()) {
       IntState s = pending.back();
       pending.pop_back();
-      auto visit = [&](const IntState &t) {
-        if (invariantsHold(t) && reached.insert(t).second)
+      forSuccessors(s, [&](const IntState &t, bool) {
+        if (reached.insert(t).second)
           pending.push_back(t);
-      };
-      IntState later = s;
-      for (int k = 0; k < m.clocks; ++k)
-        if (later[clock(k)] < kCap)
-          ++later[clock(k)];
-      visit(later);
-      for (size_t p = 0; p < n; ++p)
-        for (const GenEdge &e : m.processes[p].edges) {
-          if (s[p] != e.source || !guardHolds(e, s))
-            continue;
-          IntState t = s;
-          t[p] = e.target;
-          for (int k : e.resets)
-            t[clock(k)] = 0;
-          if (e.varAssign >= 0)
-            t[n] = e.varAssign;
-          visit(t);
-        }
+      });
     }
+  }
+
+  IntState initialState() const { return IntState(m.processes.size() + 1 + size_t(m.clocks), 0); }
+
+  /// Calls f(successor, isDelay) for the delay by one time unit and every
+  /// edge, for each successor whose invariants hold.
+  template <class F> void forSuccessors(const IntState &s, F f) const {
+    const size_t n = m.processes.size();
+    IntState later = s;
+    for (int k = 0; k < m.clocks; ++k)
+      if (later[clock(k)] < kCap)
+        ++later[clock(k)];
+    if (invariantsHold(later))
+      f(later, true);
+    for (size_t p = 0; p < n; ++p)
+      for (const GenEdge &e : m.processes[p].edges) {
+        if (s[p] != e.source || !guardHolds(e, s))
+          continue;
+        IntState t = s;
+        t[p] = e.target;
+        for (int k : e.resets)
+          t[clock(k)] = 0;
+        if (e.varAssign >= 0)
+          t[n] = e.varAssign;
+        if (invariantsHold(t))
+          f(t, false);
+      }
+  }
+
+  /// The least cost of reaching location `l` of process `p`, a delay by one
+  /// costing `delayCost` and an edge `1 - delayCost` (a 0-1 search); -1 when
+  /// unreachable.
+  int leastCost(size_t p, int l, int delayCost) const {
+    const IntState initial = initialState();
+    if (!invariantsHold(initial))
+      return -1;
+    std::map<IntState, int> best{{initial, 0}};
+    std::deque<IntState> queue{initial};
+    while (!queue.empty()) {
+      IntState s = queue.front();
+      queue.pop_front();
+      const int d = best[s];
+      if (s[p] == l)
+        return d;
+      forSuccessors(s, [&](const IntState &t, bool isDelay) {
+        const int w = isDelay ? delayCost : 1 - delayCost;
+        auto found = best.find(t);
+        if (found != best.end() && found->second <= d + w)
+          return;
+        best[t] = d + w;
+        if (w == 0)
+          queue.push_front(t);
+        else
+          queue.push_back(t);
+      });
+    }
+    return -1;
   }
 
   size_t clock(int k) const { return m.processes.size() + 1 + size_t(k); }
@@ -285,6 +326,46 @@ TEST(RandomModels, VerdictsEqualTheIntegerExplorer) {
   // The generated queries are not all of one kind.
   EXPECT_GT(reachable, 20);
   EXPECT_GT(unreachable, 20);
+}
+
+// With shortest traces the trace has the fewest steps to the goal; with
+// fastest traces its replayed end has waited the least time. Both are
+// decided by the integer explorer: a dense run and its integer neighbour
+// take the same edges, and the least time to a location is an integer.
+TEST(RandomModels, ShortestAndFastestTracesAreOptimal) {
+  int compared = 0;
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    const GenModel m = generate(seed);
+    const IntegerExplorer explorer(m);
+    ParsedModel parsed(m.text);
+    for (int32_t trace : {2, 3})
+      for (int32_t order = 0; order <= 2; ++order) {
+        Handle<ModelChecker> checker(
+            new ModelChecker(&parsed.system, optionsOf(0, order, 1, trace)));
+        for (size_t p = 0; p < m.processes.size(); ++p)
+          for (int l = 0; l < m.processes[p].locations; ++l) {
+            const int least = explorer.leastCost(p, l, trace == 3 ? 1 : 0);
+            const std::string query = "E<> P" + std::to_string(p) + ".L" + std::to_string(l);
+            Handle<TestJob> job = checkQuery(*checker, query);
+            ASSERT_EQ(job->status, least >= 0 ? kSatisfied : kNotSatisfied) << query;
+            if (least < 0)
+              continue;
+            ASSERT_TRUE(job->trace) << query;
+            Handle<Path> end = replayJobTrace(*checker, *job);
+            ASSERT_TRUE(end) << query;
+            if (trace == 2)
+              EXPECT_EQ(job->trace->length(), least)
+                  << query << " order " << order << " seed " << seed << "\n"
+                  << m.text;
+            else
+              EXPECT_EQ(timeCost(end->getState()), least)
+                  << query << " order " << order << " seed " << seed << "\n"
+                  << m.text;
+            ++compared;
+          }
+      }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 } // namespace
