@@ -300,14 +300,22 @@ uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash
   if (dim <= 1)
     return 0;
   assert(hash == base::hashWords(reinterpret_cast<const uint32_t *>(bounds), size_t(dim) * dim, 0));
+  // Most zones an exploration stores are stored already. Equality with a
+  // stored graph needs no minimal graph of the new zone: equal on every
+  // stored constraint and holding the stored zone is equal. The graph is
+  // analysed only for a zone that is new.
+  if (uint32_t h = findAndTake(hash, [&](const uint32_t *enc) {
+        if (!dbm_enc::is_graph(enc[0]) || (enc[0] & dbm_ENC_DIM_MASK) != dim)
+          return dbm_encoded_equal(bounds, dim, enc) != 0;
+        bool tighter, looser;
+        scanGraph(bounds, dim, enc, tighter, looser);
+        return !tighter && !looser && graphInside(bounds, dim, enc);
+      }))
+    return h;
   const size_t words = dbm_graph_matrix_words(dim);
   if (bits.size() < words)
     bits.resize(words);
   uint32_t count = dbm_analyze_minimal_graph(bounds, dim, bits.data());
-  if (uint32_t h = findAndTake(hash, [&](const uint32_t *enc) {
-        return dbm_encoded_equal_with_graph(bounds, dim, bits.data(), &count, enc) != 0;
-      }))
-    return h;
   growForOneMore();
   IndexedAllocation a{allocator, 0};
   dbm_encode_analyzed(bounds, dim, bits.data(), count, int16, &a, allocateIndexed, freeIndexed,
