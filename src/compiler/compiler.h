@@ -329,6 +329,12 @@ private:
   Symbol *compileAssignment(const ZOLT::expression_t &e);
   Symbol *compileInlineIf(const ZOLT::expression_t &e);
   Symbol *compileCall(const ZOLT::expression_t &e);
+  // Whether a value stored into a bool cell must be normalised to 0 or 1
+  // (`not; not`): unless its analysed range lies within [0, 1]. The type
+  // does not bound the value: an inline if typed bool may yield an int from
+  // one branch, a function typed bool may return any int. Runs compile-time
+  // code, so callers ask before they emit the instructions of the store.
+  bool needsTruthNormalisation(const ZOLT::expression_t &value);
   // Counts one level of expression or statement nesting; `RuntimeError`
   // naming the limit beyond `kMaxNesting` of either.
   class Nesting {

@@ -3,6 +3,7 @@
 #include "compiler/compiler.h"
 
 #include "base/exceptions.h"
+#include "compiler/expression_analyser.h"
 #include "frontend/constants.h"
 #include "model/program.h"
 #include "model/variables.h"
@@ -26,15 +27,26 @@ bool hasBase(const expression_t &e, const type_t &base) {
 
 } // namespace
 
+bool Compiler::needsTruthNormalisation(const expression_t &value) {
+  if (!analyser)
+    return !hasBase(value, type_t::BOOL);
+  try {
+    const ZOLT::range_t range = analyser->getRange(value);
+    return range.lower < 0 || range.upper > 1;
+  } catch (const UndefinedRangeException &) {
+    return true;
+  }
+}
+
 Symbol *Compiler::compileAssignment(const expression_t &e) {
   const int32_t kind = e.getKind();
   const expression_t &target = e[0];
   const expression_t &value = e[1];
-  Symbol *symbol = compileReference(target);
   const type_t base = target.getType().getBase();
-  // A bool cell accepts 0 and 1 only: other values are normalised. The
-  // assignment is typed as its target, so the value's own type decides.
-  const bool normalise = base == type_t::BOOL && !hasBase(value, type_t::BOOL);
+  // A bool cell accepts 0 and 1 only: other values are normalised.
+  const bool normalise =
+      kind == K::ASSIGN && base == type_t::BOOL && needsTruthNormalisation(value);
+  Symbol *symbol = compileReference(target);
 
   switch (kind) {
   case K::ASSIGN:
@@ -155,13 +167,17 @@ Symbol *Compiler::compileCall(const expression_t &e) {
   for (uint32_t k = 0; k < count; ++k) {
     Symbol *parameter = parameters[k];
     const expression_t &argument = e[k + 1];
+    // A bool parameter takes the truth of the value (an address is
+    // passed as it is: a reference shares the caller's cell).
+    const bool normalise =
+        parameter->type.getBase() == type_t::BOOL && needsTruthNormalisation(argument);
     Symbol *passed = compileExpression(argument);
-    if (!passed && parameter->type.getBase() == type_t::BOOL && !hasBase(argument, type_t::BOOL)) {
-      emit(Opcode::kNot);
-      emit(Opcode::kNot);
-    }
     if (parameter->reference) {
       if (!passed) {
+        if (normalise) {
+          emit(Opcode::kNot);
+          emit(Opcode::kNot);
+        }
         // A value passed to a constant reference lives in a fresh cell.
         const int32_t cell = variables->addStatic("", INT32_MIN, INT32_MAX)->index;
         emit(Opcode::kPush, cell);
@@ -181,6 +197,10 @@ Symbol *Compiler::compileCall(const expression_t &e) {
       emit(Opcode::kAssignN, size);
     } else {
       loadValue(passed);
+      if (normalise) {
+        emit(Opcode::kNot);
+        emit(Opcode::kNot);
+      }
     }
   }
   for (uint32_t k = count; k-- > 0;) {

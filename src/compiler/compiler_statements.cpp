@@ -237,13 +237,16 @@ void Compiler::initialiseAt(Symbol *target, int32_t cell, const expression_t &e)
     }
     return;
   }
+  // A bool cell takes the truth of its initialiser, an int variable's
+  // value included.
+  const bool normalise = base == type_t::BOOL && needsTruthNormalisation(e);
   emit(Opcode::kPush, cell);
   Symbol *value = compileExpression(e);
-  if (value) {
+  if (value && !normalise) {
     emit(Opcode::kAssignN, target->getSize());
   } else {
-    const type_t type = e.getType();
-    if (base == type_t::BOOL && (type.empty() || type.getBase() != type_t::BOOL)) {
+    loadValue(value);
+    if (normalise) {
       emit(Opcode::kNot);
       emit(Opcode::kNot);
     }

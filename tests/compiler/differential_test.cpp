@@ -1,26 +1,30 @@
-// Random integer expressions over variables, constant arrays and every
-// operator of the language, compiled to byte code and run on the initial
-// state, against a direct evaluation of the same tree: the value (or the
-// evaluation error) must agree with the optimiser on and off, and the range
-// analysis must cover every value computed.
+// Random integer expressions and updates over variables, arrays and every
+// operator of the language, compiled to byte code and run on states with
+// random values, against a direct evaluation of the same tree: the value,
+// the variables written (or the evaluation error) must agree with the
+// optimiser on and off, and the range analysis must cover every value
+// computed.
 
 #include "compiler_fixture.h"
 
 #include "base/exceptions.h"
 #include "compiler/expression_analyser.h"
+#include "frontend/constants.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace compiler {
 namespace testing {
 namespace {
 
-// Initial values: a = -3, b = 7, k = 2, m = 99999, t = 1, f = 0,
-// c = {10, -20, 30, -40}, d = {1, -2, 3, 50}.
 const char *kDifferentialGlobals = "int[-5,5] a = -3;\n"
                                    "int b = 7;\n"
                                    "int[0,3] k = 2;\n"
@@ -30,135 +34,262 @@ const char *kDifferentialGlobals = "int[-5,5] a = -3;\n"
                                    "const int c[4] = {10, -20, 30, -40};\n"
                                    "int[-50,50] d[4] = {1, -2, 3, 50};\n";
 
-using Value = std::optional<int32_t>; // none: the evaluation fails
-
-struct Generated {
-  std::string text;
-  Value value;
+struct VariableSpec {
+  const char *name;
+  int32_t lower, upper;
+  bool boolean;
 };
+
+// The variables of the model and their declared ranges; d[0] .. d[3] are
+// the array's cells.
+const VariableSpec kVariables[] = {{"a", -5, 5, false},      {"b", -32767, 32767, false},
+                                   {"k", 0, 3, false},       {"m", -100000, 100000, false},
+                                   {"t", 0, 1, true},        {"f", 0, 1, true},
+                                   {"d[0]", -50, 50, false}, {"d[1]", -50, 50, false},
+                                   {"d[2]", -50, 50, false}, {"d[3]", -50, 50, false}};
+constexpr int kScalarCount = 6;
+constexpr int kDBase = 6; // d[i] is variable kDBase + i
+const int32_t kC[] = {10, -20, 30, -40};
+
+using Value = std::optional<int32_t>; // none: the evaluation fails
+using Env = std::vector<int32_t>;     // by position in kVariables
 
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-class ExpressionGenerator {
-public:
-  explicit ExpressionGenerator(uint32_t seed) : random(seed) {}
+// An expression tree as generated.
+struct Node {
+  enum Kind { kConstant, kVariable, kConstArray, kArray, kUnary, kBinary, kConditional } kind;
+  int32_t value = 0; // constant, or variable position
+  std::string op;
+  std::vector<std::unique_ptr<Node>> operands;
 
-  Generated next(int depth) {
-    if (depth == 0 || pick(4) == 0)
-      return leaf(depth);
+  std::string text() const {
+    switch (kind) {
+    case kConstant:
+      return std::to_string(value);
+    case kVariable:
+      return kVariables[value].name;
+    case kConstArray:
+      return "c[" + operands[0]->text() + "]";
+    case kArray:
+      return "d[" + operands[0]->text() + "]";
+    case kUnary:
+      return op + "(" + operands[0]->text() + ")";
+    case kBinary:
+      return "(" + operands[0]->text() + ") " + op + " (" + operands[1]->text() + ")";
+    case kConditional:
+      return "((" + operands[0]->text() + ") ? (" + operands[1]->text() + ") : (" +
+             operands[2]->text() + "))";
+    }
+    return "";
+  }
+
+  Value evaluate(const Env &env) const {
+    switch (kind) {
+    case kConstant:
+      return value;
+    case kVariable:
+      return env[size_t(value)];
+    case kConstArray:
+    case kArray: {
+      const Value index = operands[0]->evaluate(env);
+      if (!index || *index < 0 || *index > 3)
+        return std::nullopt;
+      return kind == kConstArray ? kC[*index] : env[size_t(kDBase + *index)];
+    }
+    case kUnary: {
+      const Value v = operands[0]->evaluate(env);
+      if (!v)
+        return v;
+      return op == "-" ? wrap(-int64_t(*v)) : (*v == 0 ? 1 : 0);
+    }
+    case kConditional: {
+      const Value condition = operands[0]->evaluate(env);
+      if (!condition)
+        return condition;
+      return operands[*condition != 0 ? 1 : 2]->evaluate(env);
+    }
+    case kBinary:
+      break;
+    }
+    const Value l = operands[0]->evaluate(env);
+    if (op == "&&" || op == "||") {
+      if (!l)
+        return l;
+      if (op == "&&" ? *l == 0 : *l != 0)
+        return op == "&&" ? 0 : 1;
+      const Value r = operands[1]->evaluate(env);
+      return r ? Value(*r != 0 ? 1 : 0) : r;
+    }
+    const Value r = operands[1]->evaluate(env);
+    if (!l || !r)
+      return std::nullopt;
+    return apply(op, *l, *r);
+  }
+
+  /// `x op y` as the machine computes it; none where it fails.
+  static Value apply(const std::string &op, int64_t x, int64_t y) {
+    if (op == "+")
+      return wrap(x + y);
+    if (op == "-")
+      return wrap(x - y);
+    if (op == "*")
+      return wrap(x * y);
+    if (op == "/")
+      return y == 0 ? Value() : Value(wrap(x / y));
+    if (op == "%")
+      return y == 0 ? Value() : Value(wrap(x % y));
+    if (op == "&")
+      return wrap(x & y);
+    if (op == "|")
+      return wrap(x | y);
+    if (op == "^")
+      return wrap(x ^ y);
+    if (op == "<<")
+      return y < 0 ? Value() : Value(wrap(int64_t(uint32_t(x) << (y & 31))));
+    if (op == ">>")
+      return y < 0 ? Value() : Value(wrap(x >> (y & 31)));
+    if (op == "<?")
+      return wrap(std::min(x, y));
+    if (op == ">?")
+      return wrap(std::max(x, y));
+    if (op == "<")
+      return x < y;
+    if (op == "<=")
+      return x <= y;
+    if (op == "==")
+      return x == y;
+    if (op == "!=")
+      return x != y;
+    if (op == ">=")
+      return x >= y;
+    if (op == ">")
+      return x > y;
+    ADD_FAILURE() << "unknown operator " << op;
+    return std::nullopt;
+  }
+};
+
+const char *const kOperators[] = {"+",  "-",  "*", "/",  "%",  "&",  "|",  "^", "<<", ">>",
+                                  "<?", ">?", "<", "<=", "==", "!=", ">=", ">", "&&", "||"};
+
+class Generator {
+public:
+  explicit Generator(uint32_t seed) : random(seed) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+  std::unique_ptr<Node> expression(int depth) {
+    auto node = std::make_unique<Node>();
+    if (depth == 0 || pick(4) == 0) {
+      static const int32_t kConstants[] = {0, 1, 2, 3, 7, 31, 32, 33, 100, 65536, 2147483647};
+      switch (pick(depth > 0 ? 4 : 2)) {
+      case 0:
+        node->kind = Node::kConstant;
+        node->value = kConstants[pick(11)];
+        break;
+      case 1:
+        node->kind = Node::kVariable;
+        node->value = pick(kScalarCount);
+        break;
+      default:
+        node->kind = pick(2) == 0 ? Node::kConstArray : Node::kArray;
+        node->operands.push_back(expression(depth - 1));
+        break;
+      }
+      return node;
+    }
     switch (pick(5)) {
     case 0:
-      return unary(depth);
+      node->kind = Node::kUnary;
+      node->op = pick(2) == 0 ? "-" : "!";
+      node->operands.push_back(expression(depth - 1));
+      break;
     case 1:
-      return conditional(depth);
+      node->kind = Node::kConditional;
+      for (int k = 0; k < 3; ++k)
+        node->operands.push_back(expression(depth - 1));
+      break;
     default:
-      return binary(depth);
+      node->kind = Node::kBinary;
+      node->op = kOperators[pick(20)];
+      node->operands.push_back(expression(depth - 1));
+      node->operands.push_back(expression(depth - 1));
+      break;
     }
+    return node;
+  }
+
+  /// A value for every variable: within its range, the ends often.
+  Env values() {
+    Env env;
+    for (const VariableSpec &v : kVariables) {
+      switch (pick(4)) {
+      case 0:
+        env.push_back(v.lower);
+        break;
+      case 1:
+        env.push_back(v.upper);
+        break;
+      default:
+        env.push_back(std::uniform_int_distribution<int32_t>(v.lower, v.upper)(random));
+        break;
+      }
+    }
+    return env;
   }
 
 private:
-  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
-
-  Generated leaf(int depth) {
-    static const int32_t kConstants[] = {0, 1, 2, 3, 7, 31, 32, 33, 100, 65536, 2147483647};
-    static const char *const kNames[] = {"a", "b", "k", "m", "t", "f"};
-    static const int32_t kValues[] = {-3, 7, 2, 99999, 1, 0};
-    static const int32_t kC[] = {10, -20, 30, -40};
-    static const int32_t kD[] = {1, -2, 3, 50};
-    switch (pick(depth > 0 ? 4 : 2)) {
-    case 0: {
-      const int32_t v = kConstants[pick(11)];
-      return {std::to_string(v), v};
-    }
-    case 1: {
-      const int n = pick(6);
-      return {kNames[n], kValues[n]};
-    }
-    default: {
-      const bool constant = pick(2) == 0;
-      const Generated index = next(depth - 1);
-      Generated g{std::string(constant ? "c[" : "d[") + index.text + "]", std::nullopt};
-      if (index.value && *index.value >= 0 && *index.value < 4)
-        g.value = constant ? kC[*index.value] : kD[*index.value];
-      return g;
-    }
-    }
-  }
-
-  Generated unary(int depth) {
-    const Generated e = next(depth - 1);
-    if (pick(2) == 0)
-      return {"-(" + e.text + ")", e.value ? Value(wrap(-int64_t(*e.value))) : std::nullopt};
-    return {"!(" + e.text + ")", e.value ? Value(*e.value == 0 ? 1 : 0) : std::nullopt};
-  }
-
-  Generated conditional(int depth) {
-    const Generated c = next(depth - 1), l = next(depth - 1), r = next(depth - 1);
-    Value v;
-    if (c.value)
-      v = *c.value != 0 ? l.value : r.value;
-    return {"((" + c.text + ") ? (" + l.text + ") : (" + r.text + "))", v};
-  }
-
-  Generated binary(int depth) {
-    static const char *const kOperators[] = {
-        "+",  "-",  "*", "/",  "%",  "&",  "|",  "^", "<<", ">>",
-        "<?", ">?", "<", "<=", "==", "!=", ">=", ">", "&&", "||"};
-    const std::string op = kOperators[pick(20)];
-    const Generated l = next(depth - 1), r = next(depth - 1);
-    const std::string text = "(" + l.text + ") " + op + " (" + r.text + ")";
-    if (op == "&&" || op == "||") {
-      if (!l.value)
-        return {text, std::nullopt};
-      const bool shortCut = op == "&&" ? *l.value == 0 : *l.value != 0;
-      if (shortCut)
-        return {text, op == "&&" ? 0 : 1};
-      return {text, r.value ? Value(*r.value != 0 ? 1 : 0) : std::nullopt};
-    }
-    if (!l.value || !r.value)
-      return {text, std::nullopt};
-    const int64_t x = *l.value, y = *r.value;
-    Value v;
-    if (op == "+")
-      v = wrap(x + y);
-    else if (op == "-")
-      v = wrap(x - y);
-    else if (op == "*")
-      v = wrap(x * y);
-    else if (op == "/" && y != 0)
-      v = wrap(x / y);
-    else if (op == "%" && y != 0)
-      v = wrap(x % y);
-    else if (op == "&")
-      v = wrap(x & y);
-    else if (op == "|")
-      v = wrap(x | y);
-    else if (op == "^")
-      v = wrap(x ^ y);
-    else if (op == "<<" && y >= 0)
-      v = wrap(int64_t(uint32_t(x) << (y & 31)));
-    else if (op == ">>" && y >= 0)
-      v = wrap(x >> (y & 31));
-    else if (op == "<?")
-      v = wrap(std::min(x, y));
-    else if (op == ">?")
-      v = wrap(std::max(x, y));
-    else if (op == "<")
-      v = x < y;
-    else if (op == "<=")
-      v = x <= y;
-    else if (op == "==")
-      v = x == y;
-    else if (op == "!=")
-      v = x != y;
-    else if (op == ">=")
-      v = x >= y;
-    else if (op == ">")
-      v = x > y;
-    return {text, v};
-  }
-
   std::mt19937 random;
+};
+
+// One assignment of an update: `target op value`, `target++` and the like.
+struct Assignment {
+  int target = 0;              // scalar position, or -1 for d[index]
+  std::unique_ptr<Node> index; // for d[index]
+  std::string op;              // "=", "+=", ..., "++", "--", "pre++", "pre--"
+  std::unique_ptr<Node> value; // for op= forms
+
+  std::string text() const {
+    const std::string lhs =
+        target >= 0 ? std::string(kVariables[target].name) : "d[" + index->text() + "]";
+    if (op == "pre++" || op == "pre--")
+      return op.substr(3) + lhs;
+    if (op == "++" || op == "--")
+      return lhs + op;
+    return lhs + " " + op + " (" + value->text() + ")";
+  }
+
+  /// Runs on `env`; false when the run fails.
+  bool run(Env &env) const {
+    int position = target;
+    if (target < 0) {
+      const Value i = index->evaluate(env);
+      if (!i || *i < 0 || *i > 3)
+        return false;
+      position = kDBase + *i;
+    }
+    const VariableSpec &spec = kVariables[position];
+    const int32_t old = env[size_t(position)];
+    Value result;
+    if (op == "++" || op == "pre++") {
+      result = wrap(int64_t(old) + 1);
+    } else if (op == "--" || op == "pre--") {
+      result = wrap(int64_t(old) - 1);
+    } else {
+      const Value v = value->evaluate(env);
+      if (!v)
+        return false;
+      if (op == "=")
+        result = spec.boolean ? (*v != 0 ? 1 : 0) : *v;
+      else
+        result = Node::apply(op.substr(0, op.size() - 1), old, *v);
+    }
+    if (!result || *result < spec.lower || *result > spec.upper)
+      return false;
+    env[size_t(position)] = *result;
+    return true;
+  }
 };
 
 class Differential : public CompilerFixture {
@@ -166,10 +297,15 @@ protected:
   void SetUp() override {
     CompilerFixture::SetUp();
     declare(kDifferentialGlobals);
+    for (const VariableSpec &v : kVariables) {
+      const int32_t index = model::integerTable.find(v.name);
+      ASSERT_GE(index, 0) << v.name;
+      indices.push_back(index);
+    }
   }
 
   /// `text` type-checked in the global scope; empty when the type checker
-  /// refuses it (such expressions are not compared).
+  /// refuses it (such texts are not compared).
   ZOLT::expression_t tryParse(const std::string &text) {
     ZOLT::ErrorHandler handler;
     ZOLT::expression_t e = ZOLT::parseCheckedExpression(text.c_str(), &handler, &system, true);
@@ -178,42 +314,124 @@ protected:
     return e;
   }
 
-  /// The compiled value of `e` on the initial state; none when the run
-  /// raises an evaluation error.
-  Value compiledValue(const ZOLT::expression_t &e) {
-    base::Handle<model::Expression> compiled = compiler->makeExpression(e);
-    try {
-      return compiled->evaluate(initialState());
-    } catch (const CannotEvaluateExpression &) {
-      return std::nullopt;
-    }
+  void load(const Env &env) {
+    for (size_t k = 0; k < env.size(); ++k)
+      initialState().getVariables()[indices[k]] = env[k];
   }
+
+  Env stored() {
+    Env env;
+    for (int32_t index : indices)
+      env.push_back(initialState().getVariables()[index]);
+    return env;
+  }
+
+  std::vector<int32_t> indices; // table index of each of kVariables
 };
 
 std::string show(const Value &v) { return v ? std::to_string(*v) : std::string("error"); }
 
+std::string show(const Env &env) {
+  std::string text;
+  for (size_t k = 0; k < env.size(); ++k)
+    text += std::string(kVariables[k].name) + "=" + std::to_string(env[k]) + " ";
+  return text;
+}
+
 TEST_F(Differential, CompiledExpressionsComputeWhatTheTreeMeans) {
-  ExpressionGenerator generator(20261214);
+  Generator generator(20261214);
   int compared = 0;
-  for (int round = 0; round < 4000; ++round) {
-    const Generated g = generator.next(1 + round % 5);
-    const ZOLT::expression_t e = tryParse(g.text);
+  for (int round = 0; round < 3000; ++round) {
+    const std::unique_ptr<Node> tree = generator.expression(1 + round % 5);
+    const std::string text = tree->text();
+    const ZOLT::expression_t e = tryParse(text);
     if (e.empty())
       continue;
     ++compared;
+    const Env env = generator.values();
+    const Value expected = tree->evaluate(env);
     for (bool optimised : {true, false}) {
       OptimiserSwitch optimiser(optimised);
-      const Value v = compiledValue(e);
-      ASSERT_EQ(show(v), show(g.value)) << g.text << (optimised ? " (optimised)" : "");
+      base::Handle<model::Expression> compiled = compiler->makeExpression(e);
+      load(env);
+      Value got;
+      try {
+        got = compiled->evaluate(initialState());
+      } catch (const CannotEvaluateExpression &) {
+      }
+      ASSERT_EQ(show(got), show(expected))
+          << text << " on " << show(env) << (optimised ? " (optimised)" : "");
     }
-    if (g.value) {
+    if (expected) {
       const ZOLT::range_t range = compiler->getAnalyser()->getRange(e);
-      EXPECT_LE(range.lower, *g.value) << g.text;
-      EXPECT_GE(range.upper, *g.value) << g.text;
+      EXPECT_LE(range.lower, *expected) << text << " on " << show(env);
+      EXPECT_GE(range.upper, *expected) << text << " on " << show(env);
     }
   }
   // The type checker accepts most of them: the comparison has substance.
+  EXPECT_GT(compared, 2000);
+}
+
+TEST_F(Differential, CompiledUpdatesWriteWhatTheirAssignmentsMean) {
+  static const char *const kAssignments[] = {"=",  "+=",  "-=",  "*=", "/=", "%=",    "&=",   "|=",
+                                             "^=", "<<=", ">>=", "++", "--", "pre++", "pre--"};
+  Generator generator(41);
+  int compared = 0, succeeded = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<Assignment> update(size_t(1 + generator.pick(3)));
+    std::string text;
+    for (Assignment &a : update) {
+      a.target = generator.pick(5) == 0 ? -1 : generator.pick(kScalarCount);
+      if (a.target < 0)
+        a.index = generator.expression(generator.pick(2));
+      // Bool targets take plain assignments only.
+      const bool boolean = a.target >= 0 && kVariables[a.target].boolean;
+      a.op = boolean ? "=" : kAssignments[generator.pick(15)];
+      if (a.op.find('=') != std::string::npos)
+        a.value = generator.expression(generator.pick(4));
+      text += (text.empty() ? "" : ", ") + a.text();
+    }
+    // An update list is the comma of its assignments, left-deep, as the
+    // parser builds it for an edge.
+    ZOLT::expression_t e;
+    bool accepted = true;
+    for (const Assignment &a : update) {
+      const ZOLT::expression_t one = tryParse(a.text());
+      accepted = accepted && !one.empty();
+      if (!accepted)
+        break;
+      e = e.empty() ? one
+                    : ZOLT::expression_t::createBinary(one.getPosition(), ZOLT::Constants::COMMA, e,
+                                                       one, one.getType());
+    }
+    if (!accepted)
+      continue;
+    ++compared;
+    const Env env = generator.values();
+    Env expected = env;
+    bool ok = true;
+    for (const Assignment &a : update)
+      ok = ok && a.run(expected);
+    succeeded += ok ? 1 : 0;
+    for (bool optimised : {true, false}) {
+      OptimiserSwitch optimiser(optimised);
+      base::Handle<model::ProgramExpression> compiled = compiler->makeProgramExpression(e);
+      load(env);
+      bool ran = true;
+      try {
+        compiled->evaluate(initialState());
+      } catch (const CannotEvaluateExpression &) {
+        ran = false;
+      }
+      ASSERT_EQ(ran, ok) << text << " on " << show(env) << (optimised ? " (optimised)" : "");
+      if (ok) {
+        ASSERT_EQ(show(stored()), show(expected))
+            << text << " on " << show(env) << (optimised ? " (optimised)" : "");
+      }
+    }
+  }
   EXPECT_GT(compared, 1000);
+  EXPECT_GT(succeeded, 300);
 }
 
 } // namespace

@@ -35,7 +35,9 @@ const char *kGlobals = "clock x;\n"
                        "int val(int p) { p++; return p; }\n"
                        "int cref(const int &r) { return r + 1; }\n"
                        "R make(int p) { R r = {p, true}; return r; }\n"
-                       "bool flag(bool p) { return p; }\n";
+                       "bool flag(bool p) { return p; }\n"
+                       "bool five() { return 5; }\n"
+                       "int local(int p) { bool q = p; return q; }\n";
 
 class Expressions : public CompilerFixture {
 protected:
@@ -237,6 +239,33 @@ TEST_F(Expressions, ABoolTakesOneForAnyNonZeroValue) {
   EXPECT_EQ(valueOf("b"), 0);
   run("b = t");
   EXPECT_EQ(valueOf("b"), 1);
+}
+
+TEST_F(Expressions, ABoolTakesTheTruthOfValuesItsTypeDoesNotBound) {
+  // Each value is typed bool or comes from an int variable, yet may be
+  // neither 0 nor 1; stored unchanged it would be an out-of-range error.
+  const struct {
+    const char *text;
+    const char *cell;
+    int32_t expected;
+  } cases[] = {
+      {"b = (n > 1 ? w : false)", "b", 1}, // the int branch of a bool inline if
+      {"b = (n > 5 ? false : w)", "b", 1},
+      {"b = five()", "b", 1},          // a bool function returning 5
+      {"calls = flag(w)", "calls", 1}, // a bool parameter from an int variable
+      {"calls = flag(v - 2)", "calls", 0},
+      {"calls = local(w)", "calls", 1}, // a bool local from an int parameter
+      {"calls = local(0)", "calls", 0},
+  };
+  for (bool optimised : {true, false}) {
+    OptimiserSwitch optimiser(optimised);
+    for (const auto &c : cases) {
+      run("b = true");
+      run("calls = 5");
+      EXPECT_EQ(failure(c.text), "no error") << c.text;
+      EXPECT_EQ(valueOf(c.cell), c.expected) << c.text;
+    }
+  }
 }
 
 TEST_F(Expressions, SynchronisationsGiveSignedChannelIds) {
