@@ -9,6 +9,7 @@
 #include "checker/model_checker.h"
 #include "checker/trace_replay.h"
 #include "model/protocol_text.h"
+#include "model/region.h"
 #include "server/protocol.h"
 #include "server/state.h"
 
@@ -65,7 +66,13 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
     break;
   }
 
-  base::Handle<checker::Path> end = replay(start, *whole, select.get());
+  // A start state whose zone is empty (the client's constraints contradict
+  // each other) holds no valuation: no step can be taken from it, although
+  // the successor stages, which only ever see non-empty zones, would not
+  // notice.
+  base::Handle<checker::Path> end;
+  if (!start.zone->isEmpty())
+    end = replay(start, *whole, select.get());
   if (!end) {
     // A start state the client set from which the trace cannot be taken:
     // the trace is shown from where the check found it.

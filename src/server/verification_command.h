@@ -65,8 +65,8 @@ private:
 /// checker, ending in a state that shows the verdict (the property for
 /// "E<>" and "E[]", its negation for "A[]" and "A<>", any for leads-to).
 /// When the trace cannot be taken from `start` (a start state the client
-/// set), it is replayed from the initial state instead, where the check
-/// began. All states in the minimal form.
+/// set, or one whose zone is empty), it is replayed from the initial state
+/// instead, where the check began. All states in the minimal form.
 /// Throws Bug "Internal error" when neither replay ends in a state.
 /// Expects: a current model checker; the job holds a trace.
 void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start);
