@@ -10,6 +10,7 @@
 #include "engine/reduction_mode.h"
 #include "engine/sorting_filter.h"
 #include "frontend/constants.h"
+#include "model/clock_expr.h"
 #include "model/network.h"
 #include "model/tables.h"
 #include "pipeline/keys.h"
@@ -42,6 +43,16 @@ void publishListSystem(model::System *system) {
 
 // Bit 4 of the representation asks for the hidden "#passed mode" variable.
 constexpr int32_t kPassedModeBit = 16;
+
+/// The most atoms one clock conjunction of an expression holds.
+class LargestConjunction : public model::TCTLVisitor {
+public:
+  void visitClock(model::ClockExpr &e) override {
+    if (e.getAtoms().size() > most)
+      most = e.getAtoms().size();
+  }
+  size_t most = 0;
+};
 
 } // namespace
 
@@ -231,6 +242,14 @@ base::Handle<model::TCTLExpression> ModelChecker::makeExpression(AbstractJob *jo
   return model::TCTLExpressionHandle(new model::OrExpr(premise, conclusion));
 }
 
+model::TCTLExpressionHandle negateQuery(model::TCTLExpression &expression) {
+  LargestConjunction largest;
+  expression.accept(largest);
+  if (largest.most > static_cast<size_t>(compiler::Compiler::kMaxNesting))
+    throw RuntimeError("Expression nesting deeper than %d levels", compiler::Compiler::kMaxNesting);
+  return expression.negate();
+}
+
 void ModelChecker::check(AbstractJob *job) {
   // Any integer is a valid option value; the lists exist for 0-3 only.
   if (options.representation < 0 || options.representation > 3)
@@ -239,7 +258,9 @@ void ModelChecker::check(AbstractJob *job) {
   model::TCTLExpressionHandle expression = makeExpression(job);
   const PropertyType type = job->getType();
   if (type == kAlways || type == kInevitable)
-    expression = expression->negate();
+    expression = negateQuery(*expression);
+  else if (type == kLeadsTo)
+    negateQuery(*expression); // the search negates the conclusion
   engine::NormalisationInfo bounds;
   expression->accept(bounds);
   run(bounds, job);

@@ -101,7 +101,9 @@ public:
 
   /// Decides one job and leaves verdict and traces in it. Throws
   /// ProtocolError "Representation not supported" for a representation
-  /// outside 0-3 before anything is prepared (the job's status stays none).
+  /// outside 0-3 before anything is prepared (the job's status stays none),
+  /// and the RuntimeError of `negateQuery` for a property too large to
+  /// negate ("A[]", "A<>" and the conclusion of leads-to).
   /// An exception that ends a run deletes the reachability stage, so a later
   /// check starts afresh.
   void check(AbstractJob *job);
@@ -215,6 +217,13 @@ const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool l
 /// Whether the front-end expression or any sub-expression is the deadlock
 /// atom. Iterative: a deep query cannot overflow the stack.
 bool containsDeadlock(const ZOLT::expression_t &expression);
+
+/// The negation of a query's property. A conjunction of n clock atoms
+/// negates into an n-1 deep disjunction that every later walk recurses over,
+/// so beyond the compiler's nesting limit (compiler::Compiler::kMaxNesting
+/// atoms in one conjunction) it throws RuntimeError "Expression nesting
+/// deeper than %d levels", as the compiler does for a too deep expression.
+model::TCTLExpressionHandle negateQuery(model::TCTLExpression &expression);
 
 /// Whether LU extrapolation is sound for a query: "A[]" and "E<>" without
 /// the deadlock atom.

@@ -27,7 +27,7 @@ void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job
   const PropertyType type = job->getType();
   model::TCTLExpressionHandle expression = makeExpression(job);
   if (type == kAlways || type == kInevitable)
-    expression = expression->negate();
+    expression = negateQuery(*expression);
 
   model::GlobalState *start = newGlobalState();
   try {

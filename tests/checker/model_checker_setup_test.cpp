@@ -356,6 +356,44 @@ TEST(ModelCheckerSetup, ProgressAndStatisticsReachTheJob) {
   }
 }
 
+/// A balanced conjunction of `n` clock atoms x <= 100 + k: its depth is
+/// log n, but it compiles to one clock conjunction of n atoms.
+std::string balancedConjunction(int lo, int hi) {
+  if (hi - lo == 1)
+    return "x <= " + std::to_string(100 + lo);
+  const int mid = (lo + hi) / 2;
+  return "(" + balancedConjunction(lo, mid) + " && " + balancedConjunction(mid, hi) + ")";
+}
+
+// Negating a huge clock conjunction would give a disjunction too deep to
+// walk: such a property is refused like any too deep expression; up to the
+// limit it is checked.
+TEST(ModelCheckerSetup, HugeConjunctionsAreNegatedUpToTheNestingLimit) {
+  ParsedModel parsed(kOneClock);
+  Handle<ModelChecker> checker(new ModelChecker(&parsed.system, optionsOf(0, 0, 1)));
+  const int limit = compiler::Compiler::kMaxNesting;
+  Handle<TestJob> job = checkQuery(*checker, "A[] P.A imply " + balancedConjunction(0, limit));
+  EXPECT_EQ(job->status, kSatisfied); // A's invariant keeps x <= 4
+  job = checkQuery(*checker, "A[] " + balancedConjunction(0, limit));
+  EXPECT_EQ(job->status, kNotSatisfied); // B lets x grow
+  for (const std::string &query :
+       {"A[] " + balancedConjunction(0, limit + 1), "A<> " + balancedConjunction(0, limit + 1),
+        "P.A --> " + balancedConjunction(0, limit + 1)}) {
+    Handle<TestJob> refused = makeJob(*checker, query);
+    ASSERT_TRUE(refused);
+    try {
+      checker->check(refused.get());
+      ADD_FAILURE() << "checked";
+    } catch (const RuntimeError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Expression nesting deeper than " + std::to_string(limit) + " levels");
+    }
+  }
+  // "E<>" never negates: any size is checked.
+  job = checkQuery(*checker, "E<> P.B && " + balancedConjunction(0, 3 * limit));
+  EXPECT_EQ(job->status, kSatisfied);
+}
+
 // -- List factories ---------------------------------------------------------------
 
 TEST(ModelCheckerSetup, ListFactoriesFollowThePublishedOptions) {
