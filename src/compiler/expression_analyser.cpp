@@ -66,6 +66,20 @@ int64_t joinSize(const range_t &a, const range_t &b) {
 
 bool isExactlyZero(const range_t &r) { return r.lower == 0 && r.upper == 0; }
 
+// A bool cell stores the truth of what is assigned to it (the compiler
+// normalises every value that may leave [0, 1]); an empty range stays
+// empty (code that can only fail).
+bool isBoolTarget(const expression_t &target) {
+  const type_t type = target.getType();
+  return !type.empty() && type.getBase() == type_t::BOOL;
+}
+
+range_t truthOf(const range_t &r) {
+  if (r.lower > r.upper || (r.lower >= 0 && r.upper <= 1))
+    return r;
+  return range_t(r.contains(0) ? 0 : 1, isExactlyZero(r) ? 0 : 1);
+}
+
 // Quotient rounded toward zero, in 64 bits: INT_MIN / -1 is 2^31 here, so
 // the fitted range becomes the full range, which holds the wrapped value.
 int64_t quotient(int64_t a, int64_t b) { return a / b; }
@@ -343,6 +357,8 @@ range_t ExpressionAnalyser::rangeOfNode(const expression_t &e, const range_t *op
   case K::FUNCALL:
     return getCallRange(e);
   case K::ASSIGN:
+    if (isBoolTarget(e[0]))
+      return truthOf(operands[0]);
     return operands[0].intersect(getLvalueRange(e[0]));
   case K::NOT:
     return kTruth;
@@ -352,9 +368,12 @@ range_t ExpressionAnalyser::rangeOfNode(const expression_t &e, const range_t *op
   case K::EXISTS:
     return operands == nullptr ? kTruth : kTruth.join(operands[0]);
   default:
-    if (isAssignment(kind))
-      return combine(operands[0], assignmentOperator(kind), operands[1])
-          .intersect(getLvalueRange(e[0]));
+    if (isAssignment(kind)) {
+      const range_t value = combine(operands[0], assignmentOperator(kind), operands[1]);
+      if (isBoolTarget(e[0]))
+        return truthOf(value);
+      return value.intersect(getLvalueRange(e[0]));
+    }
     throw UndefinedRangeException();
   }
 }

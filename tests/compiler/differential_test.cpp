@@ -415,11 +415,13 @@ TEST_F(Differential, CompiledUpdatesWriteWhatTheirAssignmentsMean) {
     succeeded += ok ? 1 : 0;
     for (bool optimised : {true, false}) {
       OptimiserSwitch optimiser(optimised);
-      base::Handle<model::ProgramExpression> compiled = compiler->makeProgramExpression(e);
+      // Compiled as a value: the update's value is its last assignment's.
+      base::Handle<model::Expression> compiled = compiler->makeExpression(e);
       load(env);
       bool ran = true;
+      int32_t result = 0;
       try {
-        compiled->evaluate(initialState());
+        result = compiled->evaluate(initialState());
       } catch (const CannotEvaluateExpression &) {
         ran = false;
       }
@@ -427,6 +429,10 @@ TEST_F(Differential, CompiledUpdatesWriteWhatTheirAssignmentsMean) {
       if (ok) {
         ASSERT_EQ(show(stored()), show(expected))
             << text << " on " << show(env) << (optimised ? " (optimised)" : "");
+        // That value lies in the update's range.
+        const ZOLT::range_t range = compiler->getAnalyser()->getRange(e);
+        EXPECT_LE(range.lower, result) << text << " on " << show(env);
+        EXPECT_GE(range.upper, result) << text << " on " << show(env);
       }
     }
   }
