@@ -7,6 +7,8 @@
 #include "compiler/compiler_properties.h"
 #include "compiler/expression_analyser.h"
 #include "frontend/constants.h"
+#include "frontend/declarations.h"
+#include "frontend/statement.h"
 #include "model/control_state.h"
 #include "model/edge.h"
 #include "model/expression.h"
@@ -21,6 +23,7 @@
 #include <cassert>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace compiler {
@@ -40,24 +43,85 @@ Symbol *elementProcess(Symbol *s) {
   return s;
 }
 
-// Whether some sub-expression of `e` assigns (:=) a clock a value whose
-// range reaches above 0. Walks the tree with an explicit stack.
-bool resetsClockAboveZero(ExpressionAnalyser &analyser, const expression_t &e) {
-  std::vector<expression_t> work;
-  if (!e.empty())
-    work.push_back(e);
+// The expressions of a function body, in no particular order.
+void collectBodyExpressions(ZOLT::Statement *body, std::vector<expression_t> &out) {
+  std::vector<ZOLT::Statement *> work{body};
   while (!work.empty()) {
-    const expression_t cur = std::move(work.back());
+    ZOLT::Statement *stat = work.back();
     work.pop_back();
-    if (cur.getKind() == K::ASSIGN) {
-      const type_t target = cur[0].getType();
-      if (!target.empty() && target.getBase() == type_t::CLOCK &&
-          analyser.getRange(cur[1]).upper > 0)
-        return true;
+    if (stat == nullptr)
+      continue;
+    if (auto *s = dynamic_cast<ZOLT::ExprStatement *>(stat)) {
+      out.push_back(s->expr);
+    } else if (auto *s = dynamic_cast<ZOLT::ReturnStatement *>(stat)) {
+      out.push_back(s->value);
+    } else if (auto *s = dynamic_cast<ZOLT::IfStatement *>(stat)) {
+      out.push_back(s->cond);
+      work.push_back(s->trueCase);
+      work.push_back(s->falseCase);
+    } else if (auto *s = dynamic_cast<ZOLT::WhileStatement *>(stat)) {
+      out.push_back(s->cond);
+      work.push_back(s->stat);
+    } else if (auto *s = dynamic_cast<ZOLT::DoWhileStatement *>(stat)) {
+      out.push_back(s->cond);
+      work.push_back(s->stat);
+    } else if (auto *s = dynamic_cast<ZOLT::ForStatement *>(stat)) {
+      out.push_back(s->init);
+      out.push_back(s->cond);
+      out.push_back(s->step);
+      work.push_back(s->stat);
+    } else if (auto *s = dynamic_cast<ZOLT::IterationStatement *>(stat)) {
+      work.push_back(s->stat);
+    } else if (auto *s = dynamic_cast<ZOLT::BlockStatement *>(stat)) {
+      work.insert(work.end(), s->begin(), s->end());
     }
-    for (uint32_t k = cur.getSize(); k-- > 0;)
-      if (!cur[k].empty())
-        work.push_back(cur[k]);
+  }
+}
+
+// Whether some sub-expression of `e` assigns (:=) a clock a value whose
+// range reaches above 0, also inside the bodies of the functions it calls
+// (a function may reset a global clock or one passed by reference), each
+// analysed in its own scope. Walks with an explicit stack; each function
+// body is looked at once.
+bool resetsClockAboveZero(ExpressionAnalyser &analyser, const expression_t &e) {
+  struct Item {
+    expression_t e;
+    Symbol *scope;
+  };
+  struct Restore {
+    ExpressionAnalyser &analyser;
+    Symbol *saved;
+    ~Restore() { analyser.scope = saved; }
+  } restore{analyser, analyser.scope};
+  std::vector<Item> work;
+  std::set<Symbol *> visited;
+  if (!e.empty())
+    work.push_back({e, analyser.scope});
+  while (!work.empty()) {
+    const Item cur = std::move(work.back());
+    work.pop_back();
+    analyser.scope = cur.scope;
+    const int32_t kind = cur.e.getKind();
+    if (kind == K::ASSIGN) {
+      const type_t target = cur.e[0].getType();
+      if (!target.empty() && target.getBase() == type_t::CLOCK &&
+          analyser.getRange(cur.e[1]).upper > 0)
+        return true;
+    } else if (kind == K::FUNCALL) {
+      Symbol *function = analyser.resolveSymbol(cur.e[0]);
+      if (function != nullptr && !function->type.empty() &&
+          function->type.getBase() == type_t::FUNCTION && function->declaration != nullptr &&
+          visited.insert(function).second) {
+        std::vector<expression_t> body;
+        collectBodyExpressions(static_cast<ZOLT::function_t *>(function->declaration)->body, body);
+        for (const expression_t &b : body)
+          if (!b.empty())
+            work.push_back({b, function});
+      }
+    }
+    for (uint32_t k = cur.e.getSize(); k-- > 0;)
+      if (!cur.e[k].empty())
+        work.push_back({cur.e[k], cur.scope});
   }
   return false;
 }

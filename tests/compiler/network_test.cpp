@@ -281,13 +281,31 @@ struct ResetCase {
 
 TEST(Network, ClockResetsAboveZero) {
   const ResetCase cases[] = {
-      {"x = 0", false},     {"x = 5", true},         {"x = n", true},
-      {"x = n - 3", false}, {"x = 0, n = 2", false}, {"n = 1, x = (n > 0 ? 0 : 1)", true},
+      {"x = 0", false},
+      {"x = 5", true},
+      {"x = n", true},
+      {"x = n - 3", false},
+      {"x = 0, n = 2", false},
+      {"n = 1, x = (n > 0 ? 0 : 1)", true},
       {"x = v", true}, // the process's own v, of [0,1]
+      // Through the bodies of called functions, in their own scope.
+      {"later()", true},
+      {"zero()", false},
+      {"setTo(x, 2)", true},
+      {"clear(x)", false},
+      {"outer()", true},
+      {"n = local()", true},
   };
   for (const ResetCase &c : cases) {
     CompiledModel model(std::string("clock x;\nint[0,3] n;\nint[-5,0] v;\n"
-                                    "process P() { int[0,1] v; state s; init s;\n"
+                                    "void later() { if (n > 1) { x = 3; } }\n"
+                                    "void zero() { x = 0; }\n"
+                                    "void setTo(clock &c, int[0,3] p) { c = p; }\n"
+                                    "void clear(clock &c) { c = 0; }\n"
+                                    "void outer() { zero(); later(); }\n"
+                                    "process P() { int[0,1] v;\n"
+                                    "  int local() { int[0,2] w = 1; x = w; return 0; }\n"
+                                    "  state s; init s;\n"
                                     "  trans s -> s { assign ") +
                         c.update + "; }; }\nsystem P;\n");
     ASSERT_TRUE(model.loaded) << c.update;
