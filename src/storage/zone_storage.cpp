@@ -77,7 +77,22 @@ void ZoneStorage::read(int32_t *target, uint32_t handle) const {
     target[0] = dbm_LE_ZERO;
     return;
   }
-  dbm_decode(target, encoded(handle));
+  const uint32_t *stored = encoded(handle);
+  // With many clocks and few constraints, the closure row by row from
+  // shortest paths over the stored constraints gives the same matrix as
+  // decoding and closing, without the cubic closure; small zones close
+  // faster in place.
+  const uint32_t dim = stored[0] & dbm_ENC_DIM_MASK;
+  if (!dbm_enc::is_graph(stored[0]) || dim < 20 ||
+      3 * size_t(dim) + 2 * size_t(dbm_enc::graph_count(stored)) >= size_t(dim) * dim / 2) {
+    dbm_decode(target, stored);
+    return;
+  }
+  buildEdges(stored, dim);
+  for (uint32_t source = 0; source < dim; ++source) {
+    shortestFrom(source, dim);
+    std::copy(distance.begin(), distance.begin() + dim, target + size_t(source) * dim);
+  }
 }
 
 int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle) {
@@ -113,15 +128,14 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, 
   return looser ? DBM_DIFFERENT : DBM_SUBSET;
 }
 
-bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *encoded) {
+void ZoneStorage::buildEdges(const uint32_t *encoded, uint32_t dim) const {
   const dbm_enc::Graph g = dbm_enc::graph_of(encoded);
   // The decoded zone is the initial zone (every clock >= 0: an edge from the
   // reference clock to each clock) tightened by the stored constraints, then
   // closed. Edges i -> j of weight v stand for x_i - x_j <= v, so the closed
   // entry [s][j] is the shortest path from s to j.
   edgeStart.assign(size_t(dim) + 1, 0);
-  for (uint32_t j = 1; j < dim; ++j)
-    ++edgeStart[1];
+  edgeStart[1] = dim - 1;
   dbm_enc::for_each_constraint(g, [&](uint32_t i, uint32_t, int32_t) {
     ++edgeStart[size_t(i) + 1];
     return true;
@@ -134,53 +148,59 @@ bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *
   queue.resize(dim);
   distance.resize(dim);
   queued.assign(dim, 0);
-  {
-    // Filled through `distance` as the next free slot of each source.
-    uint32_t *next = reinterpret_cast<uint32_t *>(distance.data());
-    for (uint32_t i = 0; i < dim; ++i)
-      next[i] = edgeStart[i];
-    for (uint32_t j = 1; j < dim; ++j) {
-      edgeTarget[next[0]] = j;
-      edgeWeight[next[0]++] = dbm_LE_ZERO;
-    }
-    dbm_enc::for_each_constraint(g, [&](uint32_t i, uint32_t j, int32_t v) {
-      edgeTarget[next[i]] = j;
-      edgeWeight[next[i]++] = v;
-      return true;
-    });
+  // Filled through `distance` as the next free slot of each source.
+  uint32_t *next = reinterpret_cast<uint32_t *>(distance.data());
+  for (uint32_t i = 0; i < dim; ++i)
+    next[i] = edgeStart[i];
+  for (uint32_t j = 1; j < dim; ++j) {
+    edgeTarget[next[0]] = j;
+    edgeWeight[next[0]++] = dbm_LE_ZERO;
   }
+  dbm_enc::for_each_constraint(g, [&](uint32_t i, uint32_t j, int32_t v) {
+    edgeTarget[next[i]] = j;
+    edgeWeight[next[i]++] = v;
+    return true;
+  });
+}
+
+inline void ZoneStorage::shortestFrom(uint32_t source, uint32_t dim) const {
+  std::fill(distance.begin(), distance.end(), dbm_INFINITY);
+  distance[source] = dbm_LE_ZERO;
+  // Each clock is in the queue at most once, so a ring of dim slots holds
+  // it; a stored zone is not empty, so no cycle is negative and the
+  // distances settle.
+  uint32_t head = 0, size = 1;
+  queue[0] = source;
+  queued[source] = 1;
+  while (size > 0) {
+    const uint32_t u = queue[head];
+    head = head + 1 == dim ? 0 : head + 1;
+    --size;
+    queued[u] = 0;
+    const int32_t du = distance[u];
+    for (uint32_t e = edgeStart[u]; e < edgeStart[size_t(u) + 1]; ++e) {
+      const uint32_t w = edgeTarget[e];
+      const int32_t d = dbm_add_finite(du, edgeWeight[e]);
+      if (d < distance[w]) {
+        distance[w] = d;
+        if (!queued[w]) {
+          queued[w] = 1;
+          uint32_t tail = head + size;
+          queue[tail >= dim ? tail - dim : tail] = w;
+          ++size;
+        }
+      }
+    }
+  }
+}
+
+bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *encoded) {
+  buildEdges(encoded, dim);
   // Successive comparisons of one exploration tend to fail on the same
   // clock: the search starts from the source of the last failure.
   uint32_t source = lastOutside < dim ? lastOutside : 0;
   for (uint32_t tried = 0; tried < dim; ++tried, source = source + 1 == dim ? 0 : source + 1) {
-    std::fill(distance.begin(), distance.end(), dbm_INFINITY);
-    distance[source] = dbm_LE_ZERO;
-    // Each clock is in the queue at most once, so a ring of dim slots holds
-    // it; the stored zone is not empty, so no cycle is negative and the
-    // distances settle.
-    uint32_t head = 0, size = 1;
-    queue[0] = source;
-    queued[source] = 1;
-    while (size > 0) {
-      const uint32_t u = queue[head];
-      head = head + 1 == dim ? 0 : head + 1;
-      --size;
-      queued[u] = 0;
-      const int32_t du = distance[u];
-      for (uint32_t e = edgeStart[u]; e < edgeStart[size_t(u) + 1]; ++e) {
-        const uint32_t w = edgeTarget[e];
-        const int32_t d = dbm_add_finite(du, edgeWeight[e]);
-        if (d < distance[w]) {
-          distance[w] = d;
-          if (!queued[w]) {
-            queued[w] = 1;
-            uint32_t tail = head + size;
-            queue[tail >= dim ? tail - dim : tail] = w;
-            ++size;
-          }
-        }
-      }
-    }
+    shortestFrom(source, dim);
     const int32_t *row = dbm + size_t(source) * dim;
     for (uint32_t j = 0; j < dim; ++j)
       if (distance[j] > row[j]) {

@@ -87,6 +87,12 @@ protected:
   /// Doubles the table when one more node calls for it.
   void growForOneMore();
   int32_t *scratchFor(uint32_t dim);
+  /// Fills the edge arrays below with the initial zone's lower bounds and
+  /// the constraints of the encoded minimal graph (of `dim`).
+  void buildEdges(const uint32_t *encoded, uint32_t dim) const;
+  /// `distance` := the shortest paths from `source` over the edge arrays:
+  /// row `source` of the closed zone.
+  void shortestFrom(uint32_t source, uint32_t dim) const;
   /// Whether the zone of the encoded minimal graph (of `dim`) lies inside
   /// the closed DBM: the stored zone's closure, row by row, from shortest
   /// paths over its few constraints, each row checked as soon as it is
@@ -98,13 +104,14 @@ protected:
   bool int16;
   bool exact = true;
   std::vector<int32_t> scratch; // decoded zones, sized once from the dim
-  // graphInside: the graph's edges by source (start offsets, then targets
+  // buildEdges/shortestFrom: the graph's edges by source (start offsets, then targets
   // with their weights), the distances from the current source and a queue
   // of clocks whose distance fell. Kept between calls: no allocation per
   // comparison once grown.
-  std::vector<uint32_t> edgeStart, edgeTarget, queue;
-  std::vector<int32_t> edgeWeight, distance;
-  std::vector<uint8_t> queued;
+  // Scratch of `read` too, which changes nothing a caller can see.
+  mutable std::vector<uint32_t> edgeStart, edgeTarget, queue;
+  mutable std::vector<int32_t> edgeWeight, distance;
+  mutable std::vector<uint8_t> queued;
   uint32_t lastOutside = 0; // the source row of the last graphInside failure
 };
 

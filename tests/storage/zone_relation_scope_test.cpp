@@ -76,6 +76,34 @@ TEST_P(ZoneRelationScope, DimensionOneAnswersAsTheFullRelation) {
   store->release(h);
 }
 
+// Zones of many clocks with few constraints are read back through shortest
+// paths over the stored graph, dense ones by closing in place: both must
+// give the zone that was stored, and the relation must agree on them.
+TEST_P(ZoneRelationScope, ManyClocksReadBackAndCompare) {
+  for (uint32_t dim : {20u, 33u, 48u}) {
+    std::mt19937 rng(99 + dim);
+    for (int round = 0; round < 40; ++round) {
+      const int constraints = round % 2 == 0 ? 4 + round % 7 : int(dim) * 3;
+      Zone stored =
+          storage_test::randomNarrowing(storage_test::initZone(dim), dim, rng, constraints, 20);
+      Zone probe = storage_test::randomNarrowing(
+          round % 3 == 0 ? stored : storage_test::initZone(dim), dim, rng, constraints / 2, 20);
+      const uint32_t h = store->store(stored.data(), dim, hashOf(stored));
+      Zone back(size_t(dim) * dim);
+      store->read(back.data(), h);
+      ASSERT_EQ(stored, back) << "dim " << dim << " round " << round;
+      ASSERT_EQ(dbm_relation(probe.data(), stored.data(), dim),
+                store->relation(probe.data(), dim, h, true, true))
+          << "dim " << dim << " round " << round;
+      // Storing the same zone again finds it.
+      EXPECT_EQ(h, store->store(stored.data(), dim, hashOf(stored)));
+      store->release(h);
+      store->release(h);
+    }
+  }
+  EXPECT_EQ(0u, store->getCount());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ZoneRelationScope, ::testing::Values(1, 2, 3, 4));
 
 } // namespace
