@@ -446,8 +446,9 @@ TEST(DbmListNodes, EveryOperationSurvivesAFailedAllocationAtEveryStep) {
       EXPECT_EQ(op.run(lists, a, b, c, &result), 0);
       EXPECT_EQ(result, nullptr);
       lists.adopt(result);
-      if (op.keepsA)
+      if (op.keepsA) {
         EXPECT_EQ(zones_of(a), listA);
+      }
       EXPECT_EQ(zones_of(b), listB);
       // ~Lists checks that every node allocated was given back.
     }
