@@ -4,7 +4,8 @@
 // conjunctions and quantifiers) is compiled once through the loaded system and applied
 // to random zones. The property form must cut the zone exactly as its atoms
 // constrained one by one do, and the plain form must answer, atom by atom,
-// whether the zone meets the atom.
+// whether the zone meets the atom. Location invariants cut zones the same
+// way.
 
 #include "checker/zarvik_system.h"
 #include "dbm/dbm.h"
@@ -85,6 +86,10 @@ std::vector<GuardCase> guardCases() {
   cases.push_back({"n == 2 && z >= 2 && x - z < 1", {{0, 3, -2, false}, {1, 3, 1, true}}});
   cases.push_back(
       {"x >= 2 && x <= 2 && y - x > 1", {{0, 1, -2, false}, {1, 0, 2, false}, {1, 2, -1, true}}});
+  // Integer conditions choose among clock conditions (n is 2).
+  cases.push_back({"n == 2 || x > 3", {}});
+  cases.push_back({"n == 1 || x > 3", {{0, 1, -3, true}}});
+  cases.push_back({"n != 2 || (x > 3 && y <= 4)", {{0, 1, -3, true}, {2, 0, 4, false}}});
   cases.push_back(
       {"forall (i : int[1,3]) x > i", {{0, 1, -1, true}, {0, 1, -2, true}, {0, 1, -3, true}}});
   return cases;
@@ -172,6 +177,62 @@ TEST(LoadedGuards, PropertyAndPlainFormsCutZonesAsTheirAtoms) {
     loaded->releaseState(state);
   }
   model::Program::setOptimiserEnabled(optimiser);
+}
+
+// Invariant forms and their atoms (n is 2, m is 3).
+std::vector<GuardCase> invariantCases() {
+  return {
+      {"x <= 4", {{1, 0, 4, false}}},
+      {"x < 4", {{1, 0, 4, true}}},
+      {"3 >= y", {{2, 0, 3, false}}},
+      {"x - y <= 2", {{1, 2, 2, false}}},
+      {"z - x < (-1)", {{3, 1, -1, true}}},
+      {"x <= m + n", {{1, 0, 5, false}}},
+      {"x <= 3 && y < 4 && z - y <= 1", {{1, 0, 3, false}, {2, 0, 4, true}, {3, 2, 1, false}}},
+      {"n == 2 || x <= 3", {}},
+      {"n == 1 || x <= 3", {{1, 0, 3, false}}},
+      {"forall (i : int[1,2]) z <= i + 3", {{3, 0, 4, false}, {3, 0, 5, false}}},
+  };
+}
+
+TEST(LoadedGuards, InvariantsCutZonesAsTheirAtoms) {
+  const std::vector<GuardCase> cases = invariantCases();
+  std::string text = "clock x, y, z;\nint n = 2;\nint[0,5] m = 3;\nprocess P() {\n  state ";
+  for (size_t k = 0; k < cases.size(); ++k)
+    text += (k == 0 ? "" : ",\n        ") + std::string("l") + std::to_string(k) + " { " +
+            cases[k].text + " }";
+  text += ";\n  init l0;\n}\nsystem P;\n";
+  model::ChannelInfo::clear();
+  model::ClockInfo::clear();
+  ZOLT::TimedAutomataSystem system;
+  ZOLT::ErrorHandler errors;
+  ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &system, true);
+  for (const ZOLT::diagnostic_t &d : errors.getErrors())
+    ADD_FAILURE() << d.message << " at line " << d.position.first_line << "\n" << text;
+  ASSERT_FALSE(errors.hasErrors());
+  Handle<ZarvikSystem> loaded(new ZarvikSystem(&system, false, false, false));
+  Handle<model::System> network = loaded->getSystem();
+  const model::Process &p = *network->getProcesses()[0];
+  GlobalState *state = loaded->getInitialState();
+  const uint32_t dim = state->zone->getDim();
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    const std::vector<int32_t> zone = randomZone(random, dim);
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::vector<int32_t> expected = zone;
+      bool holds = true;
+      for (const Atom &a : cases[k].atoms)
+        holds = holds && cut(expected, dim, a);
+      state->setLocation(0, p.locations[k]);
+      std::memcpy(state->zone->bounds(), zone.data(), zone.size() * sizeof(int32_t));
+      ASSERT_EQ(network->checkInvariants(*state), holds) << cases[k].text << " round " << round;
+      if (!holds)
+        continue;
+      const std::vector<int32_t> got(state->zone->bounds(), state->zone->bounds() + zone.size());
+      EXPECT_EQ(got, expected) << cases[k].text << " round " << round;
+    }
+  }
+  loaded->releaseState(state);
 }
 
 } // namespace
