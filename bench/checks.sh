@@ -137,7 +137,12 @@ one_row() {
     echo quit
   } >"$work/session"
   run_server "$work/session"
-  run_stats "$model" "$query" "$work/options"
+  if [ "$verdict" = "timeout" ]; then
+    # The library run would take as long: its figures stay open.
+    stored="-"; explored="-"; per_state="-"; stats_verdict="timeout"
+  else
+    run_stats "$model" "$query" "$work/options"
+  fi
   local mark="$verdict"
   if [ "$verdict" != "timeout" ]; then
     [ "$verdict" = "$expected" ] && mark="$verdict" || mark="$verdict (expected $expected!)"
@@ -195,13 +200,18 @@ if [ ${#rows[@]} = 0 ]; then
       "csmacd 10 3 trace1"
       "traingate 4 1" "traingate 5 1" "traingate 6 1" "traingate 5 1 bfs,exact" "traingate 5 1 dfs"
       "traingate 5 3 trace1"
-      "fddi 10 1" "fddi 20 1" "fddi 40 1" "fddi 20 1 dfs" "fddi 20 1 red0" "fddi 20 3 trace1"
+      "fddi 10 1" "fddi 10 1 bfs,exact" "fddi 10 1 dfs" "fddi 10 1 red0" "fddi 10 3 trace1"
+      "fddi 20 1" "fddi 40 1"
       "critical_region 4 1" "critical_region 4 2" "critical_region 4 2 bfs,exact"
       "critical_region 4 1 dfs" "critical_region 4 1 trace1"
     )
   fi
 fi
 
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
+echo "Machine: $(nproc) cores, $memory; $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; time limit ${limit} s per run"
+echo
 echo "| model | query | options | verdict | wall s | peak MB | stored | explored | B/stored |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
