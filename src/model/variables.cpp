@@ -1,6 +1,7 @@
 #include "model/variables.h"
 
 #include "base/exceptions.h"
+#include "dbm/dbm.h"
 #include "model/process.h"
 #include "model/tables.h"
 
@@ -24,7 +25,9 @@ bool Variable::increment(PublicState &state, int32_t delta) {
 std::string Variable::getName() const { return std::string(); }
 
 bool ClockVariable::setValue(PublicState &state, int32_t value) {
-  if (value < 0)
+  // A zone bounds clocks below dbm_INFINITY_BOUND: a larger value has no
+  // bound of its own (doubled, it would wrap into a wrong zone).
+  if (value < 0 || value >= dbm_INFINITY_BOUND)
     return false;
   state.resetClock(clock, value);
   return true;

@@ -254,6 +254,17 @@ TEST_F(VariableCellTest, ClockResetOnAState) {
   EXPECT_TRUE(x->setValue(*s, 0));
   EXPECT_EQ(dbm_weak(0), s->zone->at(1, 0));
   EXPECT_EQ(dbm_weak(0), s->zone->at(0, 1));
+  // The largest value a zone holds exactly, and the first ones beyond: a
+  // zone cannot hold those (their bounds would wrap), so the write fails
+  // and the zone stays as it was.
+  EXPECT_TRUE(x->setValue(*s, dbm_INFINITY_BOUND - 1));
+  EXPECT_EQ(dbm_weak(dbm_INFINITY_BOUND - 1), s->zone->at(1, 0));
+  EXPECT_EQ(dbm_weak(-(dbm_INFINITY_BOUND - 1)), s->zone->at(0, 1));
+  for (int32_t tooLarge : {dbm_INFINITY_BOUND, 1 << 30, INT32_MAX}) {
+    EXPECT_FALSE(x->setValue(*s, tooLarge)) << tooLarge;
+    EXPECT_EQ(dbm_weak(dbm_INFINITY_BOUND - 1), s->zone->at(1, 0)) << tooLarge;
+    EXPECT_EQ(dbm_weak(-(dbm_INFINITY_BOUND - 1)), s->zone->at(0, 1)) << tooLarge;
+  }
   s->release();
 }
 
