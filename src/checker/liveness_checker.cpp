@@ -118,6 +118,7 @@ bool LivenessChecker::put(model::GlobalState *start) {
   // The start state skips the successor and trace stages: it keeps its own
   // trace index.
   engine::TransitionItem first(start->clone(), model::emptyEdgeArray());
+  pathStack->beginExpansion();
   delay->put(&first);
   for (;;) {
     if (stop)
@@ -134,6 +135,7 @@ bool LivenessChecker::put(model::GlobalState *start) {
       continue;
     while (pathStack->top() != next.first)
       pathStack->pop();
+    pathStack->beginExpansion();
     engine::TransitionItem step(next.first->clone(), next.second);
     successors->put(&step);
   }

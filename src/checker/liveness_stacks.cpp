@@ -84,7 +84,9 @@ bool DFSStack::put(engine::TransitionItem *item) {
   for (base::HashNode *found = table.findHash(hash, table.head(hash)); found;
        found = table.findHash(hash, found->next)) {
     Node &node = *static_cast<Node *>(found);
-    if (!state->equalDiscrete(*node.state))
+    // A node beside the path (a sibling from the same transition) is no
+    // loop partner.
+    if (!state->equalDiscrete(*node.state) || !onPath(node))
       continue;
     // A cheap test first; checkCycle decides exactly.
     if (!dbm_have_intersection(state->zone->bounds(), node.state->zone->bounds(), dim))
@@ -102,9 +104,17 @@ bool DFSStack::put(engine::TransitionItem *item) {
   node->state = state;
   node->edges = item->second;
   node->below = topNode;
+  node->parent = expanding;
   topNode = node;
   table.insert(node);
   return true;
+}
+
+bool DFSStack::onPath(const Node &node) const {
+  for (const Node *m = expanding; m; m = m->parent)
+    if (m == &node)
+      return true;
+  return false;
 }
 
 void DFSStack::past(model::GlobalState &state, model::region &zone) const {
@@ -141,8 +151,9 @@ bool DFSStack::checkCycle(Node &node, engine::TransitionItem *item) {
   } free{*this};
   freeEntries();
 
-  // The loop walked backwards, from the closing state to the node above
-  // `node`; each zone the valuations that still reach the entry before it.
+  // The loop walked backwards along the parent links, from the closing
+  // state to the node reached from `node`; each zone the valuations that
+  // still reach the entry before it.
   entries.reserve(depth() + 1);
   {
     std::unique_ptr<model::region, ZoneDeleter> zone(closing.zone->clone());
@@ -150,7 +161,7 @@ bool DFSStack::checkCycle(Node &node, engine::TransitionItem *item) {
       return false;
     entries.push_back(Entry{item->second, &closing, zone.release()});
   }
-  for (Node *m = topNode; m != &node; m = m->below) {
+  for (Node *m = expanding; m != &node; m = m->parent) {
     assert(m && "the cycle partner lies on the path");
     const Entry &last = entries.back();
     std::unique_ptr<model::region, ZoneDeleter> zone(last.zone->clone());
@@ -204,6 +215,8 @@ void DFSStack::pop() {
   assert(topNode && passed);
   Node *node = topNode;
   topNode = node->below;
+  if (expanding == node)
+    expanding = nullptr;
   table.remove(node);
   model::GlobalState *state = node->state;
   delete node;
@@ -218,6 +231,7 @@ void DFSStack::pop() {
 }
 
 void DFSStack::clear() {
+  expanding = nullptr;
   while (topNode) {
     Node *node = topNode;
     topNode = node->below;

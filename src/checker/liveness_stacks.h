@@ -59,12 +59,17 @@ private:
 /// result items (the cycles it closes).
 class DFSStack : public pipeline::AbstractFilter<engine::TransitionItem, ResultItem> {
 public:
-  /// A path node: the state (owned), the edges by which it was reached and
-  /// the node below it.
+  /// A path node: the state (owned), the edges by which it was reached, the
+  /// node below it on the stack, and the node of the state it was reached
+  /// from (null for the start). The delay stages may turn one transition
+  /// into several states (one per disjunct and per part); they lie on top
+  /// of each other on the stack but share their parent, so the loops of
+  /// the path are the parent links, not the stack order.
   struct Node : base::HashNode {
     model::GlobalState *state;
     model::ConstEdgeArray edges;
     Node *below;
+    Node *parent;
   };
 
   DFSStack() = default;
@@ -77,11 +82,18 @@ public:
   /// (PassedList*): kept, not owned.
   void setProperty(const char *key, void *value) override;
 
-  /// The item's state S:
+  /// The states put from now on are reached from the state of the top node
+  /// (from none when the stack is empty): the search calls this before it
+  /// hands the start state, and each transition of the top state, to its
+  /// stages.
+  void beginExpansion() { expanding = topNode; }
+
+  /// The item's state S, reached from the node named by `beginExpansion`:
   /// - covered by the passed list: released; false (S is finished);
-  /// - closes a cycle with a path node N (same discrete part, intersecting
-  ///   zones, `checkCycle` confirms): (N's trace index, S's trace index) is
-  ///   reported, S kept aside; true;
+  /// - closes a cycle with a node N on its path (N is that node or one of
+  ///   its ancestors, same discrete part, intersecting zones, `checkCycle`
+  ///   confirms): (N's trace index, S's trace index) is reported, S kept
+  ///   aside; true;
   /// - otherwise pushed (the stack owns S from then on); true.
   /// Expects: system and passed list set, output connected.
   bool put(engine::TransitionItem *item) override;
@@ -90,6 +102,7 @@ public:
   /// S (discretely equal to it) can be taken for ever from some valuation of
   /// both zones, propagating predecessor zones around the loop until they
   /// settle (confirmed) or one empties (refuted). Changes no state.
+  /// Expects: `node` is the expansion's node or one of its ancestors.
   bool checkCycle(Node &node, engine::TransitionItem *item);
 
   /// Unlinks the top node, records its state in the passed list, releases
@@ -115,6 +128,8 @@ private:
     model::region *zone;
   };
 
+  /// Whether `node` is the expansion's node or one of its ancestors.
+  bool onPath(const Node &node) const;
   /// The hash of the discrete part: location ids, then integer values.
   uint32_t discreteHash(const model::GlobalState &state);
   /// past(zone) with respect to `state`: `dbm_past` from clock 1 on unless
@@ -126,6 +141,8 @@ private:
 
   base::IntrusiveHashTable table{10};
   Node *topNode = nullptr;
+  /// The node of the state being expanded; null for the start.
+  Node *expanding = nullptr;
   base::Handle<model::System> system;
   storage::PassedList *passed = nullptr;
   std::vector<model::GlobalState *> aside;

@@ -53,6 +53,13 @@ const Case kCases[] = {
     {kM2, "E[] x < 2 || P.L1", false},
     {kM2, "E[] x <= 2 || P.L1", false},
     {kM2, "E[] x < 3 || P.L1", true},
+    // Overlapping disjuncts: the state entering the second disjunct and the
+    // state it was entered from are both reached by the same transition and
+    // waiting, not one from the other, so they close no loop.
+    {kM2, "E[] P.L0 || x <= 3", false},
+    {kM1, "E[] x < 2 || x <= 1", false},
+    {kM1, "A<> x >= 2 && x > 1", true},
+    {kM1, "P.L0 --> x >= 2 && x > 1", true},
     // Unreachable premise; a conclusion that always holds.
     {kM2, "P.L1 && v == 7 --> P.L0", true},
     {kM2, "P.L0 --> true", true},
