@@ -129,23 +129,51 @@ namespace {
 // whole re-closure.
 constexpr uint32_t kFewWidened = 512;
 
-// Re-closes the widened entries [i][j] (packed as i << 16 | j) of a zone that
-// was closed before they alone were widened, through the same intermediate
-// clocks as dbm_close_after_extrapolation. Every other entry is already
-// final: it was no looser than any path before, and widening only lengthens
-// paths. So the Floyd-Warshall rounds need to update the widened entries
-// alone, and give the same matrix as the full re-closure.
-void close_widened(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *b,
-                   const uint32_t *widened, uint32_t count) {
+// The widened entries, grouped by row: row rows[r] holds the columns
+// columns[starts[r]] .. columns[starts[r + 1] - 1].
+struct Widened {
+  uint32_t count = 0;    // entries recorded (may pass kFewWidened: then unused)
+  uint32_t rowCount = 0; // rows with at least one entry
+  uint16_t columns[kFewWidened];
+  uint16_t rows[kFewWidened];
+  uint16_t starts[kFewWidened + 1];
+
+  void add(uint32_t i, uint32_t j) {
+    if (count < kFewWidened) {
+      if (rowCount == 0 || rows[rowCount - 1] != i) {
+        rows[rowCount] = static_cast<uint16_t>(i);
+        starts[rowCount++] = static_cast<uint16_t>(count);
+      }
+      columns[count] = static_cast<uint16_t>(j);
+    }
+    ++count;
+  }
+};
+
+// Re-closes the widened entries of a zone that was closed before they alone
+// were widened, through the same intermediate clocks as
+// dbm_close_after_extrapolation. Every other entry is already final: it was
+// no looser than any path before, and widening only lengthens paths. So the
+// Floyd-Warshall rounds need to update the widened entries alone, and give
+// the same matrix as the full re-closure. A row whose entry to the
+// intermediate clock is infinite is passed over whole.
+void close_widened(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *b, Widened &w) {
+  w.starts[w.rowCount] = static_cast<uint16_t>(w.count);
   for (uint32_t k = 0; k < dim; ++k) {
     if (k != 0 && a[k] == DBM_UNUSED_CLOCK && b[k] == DBM_UNUSED_CLOCK)
       continue;
-    const int32_t *rowK = dbm + k * dim;
-    for (uint32_t w = 0; w < count; ++w) {
-      const uint32_t i = widened[w] >> 16, j = widened[w] & 0xffff;
-      const int32_t ik = dbm[i * dim + k], kj = rowK[j];
-      if (ik != dbm_INFINITY && kj != dbm_INFINITY)
-        dbm_detail::relax(dbm + i * dim + j, ik, kj);
+    const int32_t *rowK = dbm + size_t(k) * dim;
+    for (uint32_t r = 0; r < w.rowCount; ++r) {
+      int32_t *rowI = dbm + size_t(w.rows[r]) * dim;
+      const int32_t ik = rowI[k];
+      if (ik == dbm_INFINITY)
+        continue;
+      for (uint32_t c = w.starts[r]; c < w.starts[r + 1]; ++c) {
+        const uint32_t j = w.columns[c];
+        const int32_t kj = rowK[j];
+        if (kj != dbm_INFINITY)
+          dbm_detail::relax(rowI + j, ik, kj);
+      }
     }
   }
 }
@@ -160,25 +188,25 @@ void dbm_extrapolate_lower_upper(int32_t *dbm, uint32_t dim, const int32_t *lowe
   // The finite entries widened outside the rows that lose every bound: only
   // they can be tighter again through another clock (a row without any
   // bound stays without, and a raised lower bound is alone in its column).
-  uint32_t widened[kFewWidened];
-  uint32_t count = 0;
-  bool changed = false;
+  Widened widened;
+  const bool few = dim <= 0x10000;
   // Row 0 is read here before the lower bounds are raised below.
   for (uint32_t i = 1; i < dim; ++i) {
-    int32_t *row = dbm + i * dim;
-    const bool aboveLower = below_neg(dbm[i], lower[i]);
+    int32_t *row = dbm + size_t(i) * dim;
+    if (below_neg(dbm[i], lower[i])) {
+      for (uint32_t j = 0; j < dim; ++j)
+        if (j != i)
+          row[j] = dbm_INFINITY;
+      continue;
+    }
+    // bound_of(raw) > lower[i] exactly when raw > 2 * lower[i] + 1.
+    const int64_t rawLimit = 2 * int64_t(lower[i]) + 1;
     for (uint32_t j = 0; j < dim; ++j) {
-      if (j == i)
+      const int32_t e = row[j];
+      if (j == i || e == dbm_INFINITY)
         continue;
-      if (aboveLower) {
-        row[j] = dbm_INFINITY;
-      } else if (bound_of(row[j]) > lower[i] || below_neg(dbm[j], upper[j])) {
-        if (row[j] != dbm_INFINITY) {
-          changed = true;
-          if (count < kFewWidened && dim <= 0x10000)
-            widened[count] = i << 16 | j;
-          ++count;
-        }
+      if (e > rawLimit || below_neg(dbm[j], upper[j])) {
+        widened.add(i, j);
         row[j] = dbm_INFINITY;
       }
     }
@@ -186,10 +214,10 @@ void dbm_extrapolate_lower_upper(int32_t *dbm, uint32_t dim, const int32_t *lowe
   for (uint32_t i = 1; i < dim; ++i)
     if (below_neg(dbm[i], upper[i]))
       dbm[i] = raised_lower(upper[i]);
-  if (!changed)
+  if (widened.count == 0)
     return;
-  if (count <= kFewWidened && dim <= 0x10000)
-    close_widened(dbm, dim, lower, upper, widened, count);
+  if (few && widened.count <= kFewWidened)
+    close_widened(dbm, dim, lower, upper, widened);
   else
     dbm_close_after_extrapolation(dbm, dim, lower, upper);
 }
