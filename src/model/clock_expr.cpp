@@ -48,7 +48,24 @@ void ClockExpr::accept(TCTLVisitor &visitor) { visitor.visitClock(*this); }
 
 void ClockExpr::print(std::ostream &out) const { out << "clock"; }
 
+namespace {
+
+/// The disjunction of the negations of atoms [first, last), halves joined;
+/// recursion depth about log2(last - first). Expects first < last.
+TCTLExpressionHandle negateHalves(const std::vector<ClockExprAtom> &atoms, size_t first,
+                                  size_t last) {
+  if (last - first == 1)
+    return TCTLExpressionHandle(new ClockExpr(atoms[first].negate()));
+  const size_t middle = first + (last - first + 1) / 2;
+  return TCTLExpressionHandle(
+      new OrExpr(negateHalves(atoms, first, middle), negateHalves(atoms, middle, last)));
+}
+
+} // namespace
+
 TCTLExpressionHandle ClockExpr::negate() {
+  if (atoms.size() > kLeftNestedNegation)
+    return negateHalves(atoms, 0, atoms.size());
   TCTLExpressionHandle result(new ClockExpr(atoms[0].negate()));
   for (size_t k = 1; k < atoms.size(); ++k)
     result = TCTLExpressionHandle(

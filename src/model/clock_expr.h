@@ -79,9 +79,13 @@ public:
   void accept(TCTLVisitor &visitor) override;
   /// "clock".
   void print(std::ostream &out) const override;
-  /// The disjunction of the atoms' negations, left-nested: a0 alone gives
-  /// ClockExpr(not a0); three atoms give ((not a0 or not a1) or not a2), each
-  /// operand a new single-atom ClockExpr.
+  /// The disjunction of the atoms' negations, in atom order, each operand a
+  /// new single-atom ClockExpr: a0 alone gives ClockExpr(not a0). Up to
+  /// kLeftNestedNegation atoms it is left-nested (three atoms give ((not a0
+  /// or not a1) or not a2)); beyond, the two halves' disjunctions are joined,
+  /// so the tree is only about log2(n) deep: property trees are printed,
+  /// evaluated, visited and released by recursion, and a query may conjoin
+  /// far more clock conditions than a machine stack has frames.
   TCTLExpressionHandle negate() override;
   /// Evaluates every atom's i, j and bound on the state (in atom order) and
   /// intersects the zone with all of them through `PublicState::constrain`
@@ -104,6 +108,8 @@ public:
   /// Atoms whose constraints `evaluate` and `constrainZone` keep on the
   /// machine stack; more use one heap buffer for the call.
   static constexpr size_t kInlineAtoms = 32;
+  /// Atoms up to which `negate` gives a left-nested chain.
+  static constexpr size_t kLeftNestedNegation = 1000;
 
 private:
   friend TCTLExpressionHandle makeConjunction(TCTLExpressionHandle left,

@@ -6,6 +6,7 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -196,6 +197,51 @@ TEST_F(PropertyTest, ClockExprNegationIsALeftNestedDisjunction) {
   EXPECT_EQ((AtomValues{kY, kX, -3, true}), values(third));
 }
 
+class Recorder final : public TCTLVisitor {
+public:
+  std::string log;
+  void visitClock(ClockExpr &) override { log += "C"; }
+  void visitAnd(AndExpr &) override { log += "&"; }
+  void visitOr(OrExpr &) override { log += "|"; }
+  void visitAdaptor(TCTLExpressionAdaptor &) override { log += "E"; }
+};
+
+TEST_F(PropertyTest, NegationsOfVeryLongConjunctionsStayShallow) {
+  // A query may conjoin a hundred thousand clock conditions (one ClockExpr
+  // of that many atoms); the checker negates it. Printing, evaluating,
+  // visiting and releasing the negation must not recurse once per atom.
+  constexpr int32_t n = 100000;
+  TCTLExpressionHandle all = clock(atom(kX, 0, 1, false));
+  for (int32_t k = 1; k < n; ++k)
+    all = makeConjunction(all, clock(atom(kX, 0, 1 + k % 7, false)));
+  ASSERT_EQ(size_t(n), static_cast<ClockExpr &>(*all).getAtoms().size());
+  TCTLExpressionHandle negation = all->negate();
+
+  std::ostringstream printed;
+  printed << *negation;
+  EXPECT_EQ(size_t(n) * std::string("clock").size() + size_t(n - 1) * std::string("( or )").size(),
+            printed.str().size());
+  DisjunctList disjuncts;
+  negation->collectDisjuncts(disjuncts);
+  ASSERT_EQ(size_t(n), disjuncts.size());
+  // In atom order: the first disjunct negates x <= 1, the last x <= 1 + (n-1) % 7.
+  EXPECT_EQ((AtomValues{0, kX, -1, true}),
+            values(static_cast<ClockExpr &>(*disjuncts.front().front()).getAtoms()[0]));
+  EXPECT_EQ((AtomValues{0, kX, -(1 + (n - 1) % 7), true}),
+            values(static_cast<ClockExpr &>(*disjuncts.back().front()).getAtoms()[0]));
+  EXPECT_FALSE(negation->isClockFree());
+  Recorder r;
+  negation->accept(r);
+  EXPECT_EQ(size_t(n) + size_t(n - 1), r.log.size());
+
+  GlobalState *s = makeState(3, 8); // x in [3, 8]: x > 1 holds there
+  EXPECT_TRUE(negation->evaluate(*s));
+  EXPECT_EQ(dbm_weak(8), s->zone->at(kX, 0));
+  s->release();
+
+  negation = nullptr;
+}
+
 TEST_F(PropertyTest, DisjunctionNegationMergesIntoOneClockExpr) {
   // not(x < 3 or y <= 2) = x >= 3 and y > 2, in that order.
   TCTLExpressionHandle e(new OrExpr(clock(atom(kX, 0, 3, true)), clock(atom(kY, 0, 2, false))));
@@ -305,15 +351,6 @@ TEST_F(PropertyTest, CollectDisjunctsMultipliesOut) {
   ASSERT_EQ(6u, product.size());
   EXPECT_EQ((Disjunct{b}), product[5]);
 }
-
-class Recorder final : public TCTLVisitor {
-public:
-  std::string log;
-  void visitClock(ClockExpr &) override { log += "C"; }
-  void visitAnd(AndExpr &) override { log += "&"; }
-  void visitOr(OrExpr &) override { log += "|"; }
-  void visitAdaptor(TCTLExpressionAdaptor &) override { log += "E"; }
-};
 
 TEST_F(PropertyTest, VisitorWalksInPostOrder) {
   const TCTLExpressionHandle c = clock(atom(kX, 0, 3, true));
