@@ -201,7 +201,7 @@ if [ ${#rows[@]} = 0 ]; then
       "traingate 4 1" "traingate 5 1" "traingate 6 1" "traingate 5 1 bfs,exact" "traingate 5 1 dfs"
       "traingate 5 3 trace1"
       "fddi 10 1" "fddi 10 1 bfs,exact" "fddi 10 1 dfs" "fddi 10 1 red0" "fddi 10 3 trace1"
-      "fddi 20 1" "fddi 40 1"
+      "fddi 20 1" "fddi 40 1" "fddi 20 1 dfs" "fddi 40 1 dfs"
       "critical_region 4 1" "critical_region 4 2" "critical_region 4 2 bfs,exact"
       "critical_region 4 1 dfs" "critical_region 4 1 trace1"
     )
