@@ -6,6 +6,7 @@
 #include "dbm/dbm.h"
 #include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
+#include "model/control_state.h"
 #include "model/edge.h"
 #include "model/network.h"
 #include "model/region.h"
@@ -103,7 +104,8 @@ bool DeadlockDetector::collectTransition(engine::TransitionItem *item) {
   if (clockFree)
     return true;
   for (model::Edge *edge : edges) {
-    if (!edge->guard->isClockFree()) {
+    const model::TCTLExpression *invariant = edge->target->invariant.get();
+    if (!edge->guard->isClockFree() || (invariant && !invariant->isClockFree())) {
       clockTransitions.push_back(model::internEdgeArray(edges));
       return false;
     }

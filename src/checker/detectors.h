@@ -65,9 +65,11 @@ public:
   /// state is not changed. Not re-entrant.
   bool isDeadlocked(model::GlobalState *state);
 
-  /// Enumeration output: lists every combination with a clock guard; the
-  /// final item (empty edges) answers whether some combination has only
-  /// clock-free guards.
+  /// Enumeration output: lists every combination that mentions a clock; the
+  /// final item (empty edges) answers whether some combination mentions
+  /// none, in its guards or in its targets' invariants (a clock invariant
+  /// of a target can forbid an unguarded edge, so such a combination fires
+  /// only where its successor's zone says).
   bool collectTransition(engine::TransitionItem *item);
   /// Successor output: takes the combination's predecessor zone, and its
   /// past when time may pass in the current state, out of the region;

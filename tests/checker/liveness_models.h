@@ -92,6 +92,12 @@ process P() { state I { x <= 1 }, L0 { x <= 3 }, Out; init I;
         L0 -> L0 { guard x >= 1 && y <= 3; assign x = 0; }, L0 -> Out { guard y > 3; }; }
 system P;)";
 
+// The edge out of L0 has no guard, but its target's invariant admits it only
+// while x <= 2: from x > 2 on, L0 is deadlocked and locked in time at 3.
+constexpr const char *kBlockedByTarget = R"(clock x;
+process P() { state L0 { x <= 3 }, L1 { x <= 2 }; init L0; trans L0 -> L1 { }; }
+system P;)";
+
 } // namespace livenesstest
 } // namespace checker
 

@@ -90,6 +90,11 @@ const Case kCases[] = {
     {kDeadlockEnd, "E[] x <= 4", false},
     {kDeadlockEnd, "A<> P.L1", true},
     {kDeadlockEnd, "P.L0 --> P.L1 && x >= 5", true},
+    // A clock-free guard whose target invariant blocks it from x > 2 on.
+    {kBlockedByTarget, "E[] P.L0", true},
+    {kBlockedByTarget, "A<> P.L1", false},
+    {kBlockedByTarget, "P.L0 --> P.L1", false},
+    {kBlockedByTarget, "E[] x <= 3", true},
     // The deadlock atom.
     {kLateDeadlock, "E[] deadlock", false},
     {kLateDeadlock, "A<> not deadlock", true},
@@ -141,7 +146,7 @@ JobStatus expectedStatus(const Case &c, int32_t representation) {
 TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
   const char *models[] = {
       kM1,           kM2,          kSelfLoop, kFiniteLoop,       kDrift, kUrgent, kDeadlockEnd,
-      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink};
+      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink, kBlockedByTarget};
   for (const char *model : models) {
     ParsedModel parsed(model);
     for (int32_t representation = 0; representation <= 3; ++representation)
