@@ -32,7 +32,11 @@ const char *kDifferentialGlobals = "int[-5,5] a = -3;\n"
                                    "bool t = true;\n"
                                    "bool f = false;\n"
                                    "const int c[4] = {10, -20, 30, -40};\n"
-                                   "int[-50,50] d[4] = {1, -2, 3, 50};\n";
+                                   "int[-50,50] d[4] = {1, -2, 3, 50};\n"
+                                   "int[-9,9] e[2][3] = {{1, 2, 3}, {-4, -5, -6}};\n"
+                                   "const int g[2][2] = {{7, -8}, {9, 11}};\n"
+                                   "typedef struct { int[-9,9] p; int[0,20] q; } R;\n"
+                                   "R rs[2] = {{1, 2}, {-3, 4}};\n";
 
 struct VariableSpec {
   const char *name;
@@ -40,16 +44,37 @@ struct VariableSpec {
   bool boolean;
 };
 
-// The variables of the model and their declared ranges; d[0] .. d[3] are
-// the array's cells.
-const VariableSpec kVariables[] = {{"a", -5, 5, false},      {"b", -32767, 32767, false},
-                                   {"k", 0, 3, false},       {"m", -100000, 100000, false},
-                                   {"t", 0, 1, true},        {"f", 0, 1, true},
-                                   {"d[0]", -50, 50, false}, {"d[1]", -50, 50, false},
-                                   {"d[2]", -50, 50, false}, {"d[3]", -50, 50, false}};
+// The variables of the model and their declared ranges, the cells of
+// arrays and records among them.
+const VariableSpec kVariables[] = {
+    {"a", -5, 5, false},           {"b", -32767, 32767, false}, {"k", 0, 3, false},
+    {"m", -100000, 100000, false}, {"t", 0, 1, true},           {"f", 0, 1, true},
+    {"d[0]", -50, 50, false},      {"d[1]", -50, 50, false},    {"d[2]", -50, 50, false},
+    {"d[3]", -50, 50, false},      {"e[0][0]", -9, 9, false},   {"e[0][1]", -9, 9, false},
+    {"e[0][2]", -9, 9, false},     {"e[1][0]", -9, 9, false},   {"e[1][1]", -9, 9, false},
+    {"e[1][2]", -9, 9, false},     {"rs[0].p", -9, 9, false},   {"rs[0].q", 0, 20, false},
+    {"rs[1].p", -9, 9, false},     {"rs[1].q", 0, 20, false}};
 constexpr int kScalarCount = 6;
-constexpr int kDBase = 6; // d[i] is variable kDBase + i
 const int32_t kC[] = {10, -20, 30, -40};
+const int32_t kG[] = {7, -8, 9, 11};
+
+// An element of an array (of records): its name, index ranges [0, dim),
+// and where its cells are: constant values, or variables from `base` on,
+// `stride` apart, at `offset` within each element.
+struct Shape {
+  const char *name;
+  const char *field;
+  std::vector<int32_t> dims;
+  const int32_t *constants;
+  int base, stride, offset;
+};
+const Shape kShapes[] = {
+    {"c", "", {4}, kC, 0, 1, 0},          {"g", "", {2, 2}, kG, 0, 1, 0},
+    {"d", "", {4}, nullptr, 6, 1, 0},     {"e", "", {2, 3}, nullptr, 10, 1, 0},
+    {"rs", ".p", {2}, nullptr, 16, 2, 0}, {"rs", ".q", {2}, nullptr, 16, 2, 1},
+};
+constexpr int kShapeCount = 6;
+constexpr int kFirstVariableShape = 2;
 
 using Value = std::optional<int32_t>; // none: the evaluation fails
 using Env = std::vector<int32_t>;     // by position in kVariables
@@ -58,8 +83,8 @@ int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v));
 
 // An expression tree as generated.
 struct Node {
-  enum Kind { kConstant, kVariable, kConstArray, kArray, kUnary, kBinary, kConditional } kind;
-  int32_t value = 0; // constant, or variable position
+  enum Kind { kConstant, kVariable, kElement, kUnary, kBinary, kConditional } kind;
+  int32_t value = 0; // constant, variable position or shape
   std::string op;
   std::vector<std::unique_ptr<Node>> operands;
 
@@ -69,10 +94,12 @@ struct Node {
       return std::to_string(value);
     case kVariable:
       return kVariables[value].name;
-    case kConstArray:
-      return "c[" + operands[0]->text() + "]";
-    case kArray:
-      return "d[" + operands[0]->text() + "]";
+    case kElement: {
+      std::string text = kShapes[value].name;
+      for (const auto &index : operands)
+        text += "[" + index->text() + "]";
+      return text + kShapes[value].field;
+    }
     case kUnary:
       return op + "(" + operands[0]->text() + ")";
     case kBinary:
@@ -90,12 +117,12 @@ struct Node {
       return value;
     case kVariable:
       return env[size_t(value)];
-    case kConstArray:
-    case kArray: {
-      const Value index = operands[0]->evaluate(env);
-      if (!index || *index < 0 || *index > 3)
+    case kElement: {
+      const std::optional<int> cell = element(env);
+      if (!cell)
         return std::nullopt;
-      return kind == kConstArray ? kC[*index] : env[size_t(kDBase + *index)];
+      const Shape &shape = kShapes[value];
+      return shape.constants ? shape.constants[*cell] : env[size_t(*cell)];
     }
     case kUnary: {
       const Value v = operands[0]->evaluate(env);
@@ -125,6 +152,22 @@ struct Node {
     if (!l || !r)
       return std::nullopt;
     return apply(op, *l, *r);
+  }
+
+  /// For an element: the position of its value (in the shape's constants,
+  /// or of its variable); none when an index fails or misses its range.
+  std::optional<int> element(const Env &env) const {
+    const Shape &shape = kShapes[value];
+    int flat = 0;
+    for (size_t k = 0; k < operands.size(); ++k) {
+      const Value index = operands[k]->evaluate(env);
+      if (!index || *index < 0 || *index >= shape.dims[k])
+        return std::nullopt;
+      flat = flat * shape.dims[k] + *index;
+    }
+    if (shape.constants)
+      return flat;
+    return shape.base + flat * shape.stride + shape.offset;
   }
 
   /// `x op y` as the machine computes it; none where it fails.
@@ -193,8 +236,7 @@ public:
         node->value = pick(kScalarCount);
         break;
       default:
-        node->kind = pick(2) == 0 ? Node::kConstArray : Node::kArray;
-        node->operands.push_back(expression(depth - 1));
+        element(*node, 0, depth);
         break;
       }
       return node;
@@ -218,6 +260,15 @@ public:
       break;
     }
     return node;
+  }
+
+  /// Makes `node` an element of a shape from `firstShape` on, with an index
+  /// expression per dimension.
+  void element(Node &node, int firstShape, int depth) {
+    node.kind = Node::kElement;
+    node.value = firstShape + pick(kShapeCount - firstShape);
+    for (size_t k = 0; k < kShapes[node.value].dims.size(); ++k)
+      node.operands.push_back(expression(std::max(depth - 1, 0)));
   }
 
   /// A value for every variable: within its range, the ends often.
@@ -245,14 +296,13 @@ private:
 
 // One assignment of an update: `target op value`, `target++` and the like.
 struct Assignment {
-  int target = 0;              // scalar position, or -1 for d[index]
-  std::unique_ptr<Node> index; // for d[index]
+  int target = 0;              // scalar position, or -1 for an element
+  std::unique_ptr<Node> index; // the element
   std::string op;              // "=", "+=", ..., "++", "--", "pre++", "pre--"
   std::unique_ptr<Node> value; // for op= forms
 
   std::string text() const {
-    const std::string lhs =
-        target >= 0 ? std::string(kVariables[target].name) : "d[" + index->text() + "]";
+    const std::string lhs = target >= 0 ? std::string(kVariables[target].name) : index->text();
     if (op == "pre++" || op == "pre--")
       return op.substr(3) + lhs;
     if (op == "++" || op == "--")
@@ -264,10 +314,10 @@ struct Assignment {
   bool run(Env &env) const {
     int position = target;
     if (target < 0) {
-      const Value i = index->evaluate(env);
-      if (!i || *i < 0 || *i > 3)
+      const std::optional<int> cell = index->element(env);
+      if (!cell)
         return false;
-      position = kDBase + *i;
+      position = *cell;
     }
     const VariableSpec &spec = kVariables[position];
     const int32_t old = env[size_t(position)];
@@ -382,8 +432,10 @@ TEST_F(Differential, CompiledUpdatesWriteWhatTheirAssignmentsMean) {
     std::string text;
     for (Assignment &a : update) {
       a.target = generator.pick(5) == 0 ? -1 : generator.pick(kScalarCount);
-      if (a.target < 0)
-        a.index = generator.expression(generator.pick(2));
+      if (a.target < 0) {
+        a.index = std::make_unique<Node>();
+        generator.element(*a.index, kFirstVariableShape, generator.pick(3));
+      }
       // Bool targets take plain assignments only.
       const bool boolean = a.target >= 0 && kVariables[a.target].boolean;
       a.op = boolean ? "=" : kAssignments[generator.pick(15)];
