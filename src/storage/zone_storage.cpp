@@ -123,9 +123,9 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, 
     return DBM_DIFFERENT;
   // Not tighter on any stored constraint: what is left to know is whether
   // the stored zone lies inside the given one.
-  if (graphInside(bounds, dim, stored))
-    return looser ? DBM_SUPERSET : DBM_EQUAL;
-  return looser ? DBM_DIFFERENT : DBM_SUBSET;
+  if (!looser)
+    return graphInsideOfSubset(bounds, dim, stored) ? DBM_EQUAL : DBM_SUBSET;
+  return graphInside(bounds, dim, stored) ? DBM_SUPERSET : DBM_DIFFERENT;
 }
 
 void ZoneStorage::buildEdges(const uint32_t *encoded, uint32_t dim) const {
@@ -207,6 +207,40 @@ bool ZoneStorage::graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *
         lastOutside = source;
         return false;
       }
+  }
+  return true;
+}
+
+bool ZoneStorage::graphInsideOfSubset(const int32_t *dbm, uint32_t dim, const uint32_t *encoded) {
+  buildEdges(encoded, dim);
+  // The zone is inside the stored one, so it equals it exactly when each of
+  // its finite entries [s][j] is the length of a stored path from s to j.
+  // Along a shortest path every step is then tight: [s][u] + w(u, v) ==
+  // [s][v]. So a search over tight steps alone must reach every clock that
+  // row s bounds; no distances are computed.
+  std::vector<uint8_t> &reached = queued;
+  for (uint32_t source = 0; source < dim; ++source) {
+    const int32_t *row = dbm + size_t(source) * dim;
+    std::fill(reached.begin(), reached.end(), 0);
+    reached[source] = 1;
+    uint32_t size = 1;
+    queue[0] = source;
+    while (size > 0) {
+      const uint32_t u = queue[--size];
+      const int32_t du = row[u];
+      if (du == dbm_INFINITY)
+        continue;
+      for (uint32_t e = edgeStart[u]; e < edgeStart[size_t(u) + 1]; ++e) {
+        const uint32_t v = edgeTarget[e];
+        if (!reached[v] && dbm_add_finite(du, edgeWeight[e]) == row[v]) {
+          reached[v] = 1;
+          queue[size++] = v;
+        }
+      }
+    }
+    for (uint32_t j = 0; j < dim; ++j)
+      if (!reached[j] && row[j] != dbm_INFINITY)
+        return false;
   }
   return true;
 }
@@ -329,7 +363,7 @@ uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash
           return dbm_encoded_equal(bounds, dim, enc) != 0;
         bool tighter, looser;
         scanGraph(bounds, dim, enc, tighter, looser);
-        return !tighter && !looser && graphInside(bounds, dim, enc);
+        return !tighter && !looser && graphInsideOfSubset(bounds, dim, enc);
       }))
     return h;
   const size_t words = dbm_graph_matrix_words(dim);

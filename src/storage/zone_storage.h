@@ -98,6 +98,10 @@ protected:
   /// paths over its few constraints, each row checked as soon as it is
   /// known. The first row with an entry above the DBM's ends the search.
   bool graphInside(const int32_t *dbm, uint32_t dim, const uint32_t *encoded);
+  /// The same answer for a DBM known to lie inside the stored zone (so the
+  /// answer says whether both are equal), found by searching the stored
+  /// constraints that the DBM's rows meet exactly instead of shortest paths.
+  bool graphInsideOfSubset(const int32_t *dbm, uint32_t dim, const uint32_t *encoded);
 
   base::DataAllocator *allocator; // not owned
   IndexTable table;
