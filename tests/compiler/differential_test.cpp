@@ -1,4 +1,4 @@
-// Random integer expressions and updates over variables, arrays and every
+// Random integer expressions and updates over variables, arrays, calls and every
 // operator of the language, compiled to byte code and run on states with
 // random values, against a direct evaluation of the same tree: the value,
 // the variables written (or the evaluation error) must agree with the
@@ -36,7 +36,14 @@ const char *kDifferentialGlobals = "int[-5,5] a = -3;\n"
                                    "int[-9,9] e[2][3] = {{1, 2, 3}, {-4, -5, -6}};\n"
                                    "const int g[2][2] = {{7, -8}, {9, 11}};\n"
                                    "typedef struct { int[-9,9] p; int[0,20] q; } R;\n"
-                                   "R rs[2] = {{1, 2}, {-3, 4}};\n";
+                                   "R rs[2] = {{1, 2}, {-3, 4}};\n"
+                                   "int sq(int p) { return p * p; }\n"
+                                   "int tri(int[0,3] i, int v) { return d[i] + v * 2; }\n"
+                                   "int acc(int n) {\n"
+                                   "  int s = 0;\n"
+                                   "  for (j : int[1,3]) { s += j * n; }\n"
+                                   "  return s;\n"
+                                   "}\n";
 
 struct VariableSpec {
   const char *name;
@@ -56,6 +63,12 @@ const VariableSpec kVariables[] = {
     {"rs[1].p", -9, 9, false},     {"rs[1].q", 0, 20, false}};
 constexpr int kScalarCount = 6;
 const int32_t kC[] = {10, -20, 30, -40};
+
+struct Function {
+  const char *name;
+  int parameters;
+};
+const Function kFunctions[] = {{"sq", 1}, {"tri", 2}, {"acc", 1}};
 const int32_t kG[] = {7, -8, 9, 11};
 
 // An element of an array (of records): its name, index ranges [0, dim),
@@ -83,8 +96,8 @@ int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v));
 
 // An expression tree as generated.
 struct Node {
-  enum Kind { kConstant, kVariable, kElement, kUnary, kBinary, kConditional } kind;
-  int32_t value = 0; // constant, variable position or shape
+  enum Kind { kConstant, kVariable, kElement, kUnary, kBinary, kConditional, kCall } kind;
+  int32_t value = 0; // constant, variable position, shape or function
   std::string op;
   std::vector<std::unique_ptr<Node>> operands;
 
@@ -99,6 +112,12 @@ struct Node {
       for (const auto &index : operands)
         text += "[" + index->text() + "]";
       return text + kShapes[value].field;
+    }
+    case kCall: {
+      std::string text = kFunctions[value].name;
+      for (size_t k = 0; k < operands.size(); ++k)
+        text += (k == 0 ? "(" : ", ") + operands[k]->text();
+      return text + ")";
     }
     case kUnary:
       return op + "(" + operands[0]->text() + ")";
@@ -123,6 +142,18 @@ struct Node {
         return std::nullopt;
       const Shape &shape = kShapes[value];
       return shape.constants ? shape.constants[*cell] : env[size_t(*cell)];
+    }
+    case kCall: {
+      // Every argument first, then the parameters (each checked against
+      // its declared range), then the body.
+      std::vector<int32_t> arguments;
+      for (const auto &operand : operands) {
+        const Value v = operand->evaluate(env);
+        if (!v)
+          return std::nullopt;
+        arguments.push_back(*v);
+      }
+      return call(value, arguments, env);
     }
     case kUnary: {
       const Value v = operands[0]->evaluate(env);
@@ -168,6 +199,32 @@ struct Node {
     if (shape.constants)
       return flat;
     return shape.base + flat * shape.stride + shape.offset;
+  }
+
+  /// The bodies of the model's functions.
+  static Value call(int function, const std::vector<int32_t> &a, const Env &env) {
+    auto fits = [](int64_t v, int64_t lower, int64_t upper) { return lower <= v && v <= upper; };
+    switch (function) {
+    case 0: // sq
+      if (!fits(a[0], -32767, 32767))
+        return std::nullopt;
+      return wrap(int64_t(a[0]) * a[0]);
+    case 1: // tri
+      if (!fits(a[0], 0, 3) || !fits(a[1], -32767, 32767))
+        return std::nullopt;
+      return wrap(int64_t(env[size_t(6 + a[0])]) + wrap(int64_t(a[1]) * 2));
+    default: { // acc
+      if (!fits(a[0], -32767, 32767))
+        return std::nullopt;
+      int64_t sum = 0;
+      for (int j = 1; j <= 3; ++j) {
+        sum += int64_t(j) * a[0];
+        if (!fits(sum, -32767, 32767))
+          return std::nullopt;
+      }
+      return int32_t(sum);
+    }
+    }
   }
 
   /// `x op y` as the machine computes it; none where it fails.
@@ -241,7 +298,13 @@ public:
       }
       return node;
     }
-    switch (pick(5)) {
+    switch (pick(6)) {
+    case 5:
+      node->kind = Node::kCall;
+      node->value = pick(3);
+      for (int k = 0; k < kFunctions[node->value].parameters; ++k)
+        node->operands.push_back(expression(depth - 1));
+      break;
     case 0:
       node->kind = Node::kUnary;
       node->op = pick(2) == 0 ? "-" : "!";
