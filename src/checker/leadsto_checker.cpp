@@ -42,7 +42,9 @@ void LeadsToChecker::setProperty(const char *key, void *value) {
     assert(property && property->getLeft() && property->getRight());
     premise = property->getLeft();
     cut.reset();
-    if (QueryCutFilter::needsCut(*premise)) {
+    // The search starts from each premise state handed on, so a premise
+    // with the atom is cut into its parts however plain its form.
+    if (QueryCutFilter::holdsAtom(*premise)) {
       cut.reset(new QueryCutFilter(*premise));
       premise = newTrueProperty();
     }

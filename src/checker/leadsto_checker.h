@@ -35,9 +35,10 @@ public:
   void reset() override;
   /// "old-kolmerat:EXPRESSION" (the OrExpr of premise p and conclusion q):
   /// the reachability stage receives p, the liveness search a new negation
-  /// of q. A premise that the exploration's own test gets wrong (the
-  /// deadlock atom, `QueryCutFilter::needsCut`) is decided by a
-  /// QueryCutFilter instead, the exploration then reporting every state.
+  /// of q. A premise holding the deadlock atom is decided by a
+  /// QueryCutFilter instead (the exploration then reports every state): the
+  /// search must start from the parts meeting it, never from a whole state
+  /// with such a part.
   /// Any other pair goes to the reachability stage, then the search.
   void setProperty(const char *key, void *value) override;
   /// One exploration from `state` (null continues the stored one); its

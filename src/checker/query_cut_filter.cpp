@@ -78,6 +78,11 @@ bool QueryCutFilter::needsCut(model::TCTLExpression &expression) {
   return false;
 }
 
+bool QueryCutFilter::holdsAtom(model::TCTLExpression &expression) {
+  const AtomCounter n = countAtoms(expression);
+  return n.plain + n.negated > 0;
+}
+
 QueryCutFilter::QueryCutFilter(model::TCTLExpression &expression) {
   model::DisjunctList disjuncts;
   expression.collectDisjuncts(disjuncts);

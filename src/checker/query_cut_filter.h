@@ -31,6 +31,10 @@ public:
   /// Whether some disjunct of `expression` holds a negated deadlock atom, or
   /// a deadlock atom beside a conjunct that mentions clocks.
   static bool needsCut(model::TCTLExpression &expression);
+  /// Whether `expression` holds a deadlock atom anywhere. A search that
+  /// starts from the states meeting it (the premise of leads-to) needs the
+  /// parts themselves, not whole states with some part meeting it.
+  static bool holdsAtom(model::TCTLExpression &expression);
 
   /// Collects the disjuncts of `expression` (kept by counted references).
   explicit QueryCutFilter(model::TCTLExpression &expression);

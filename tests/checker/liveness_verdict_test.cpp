@@ -99,6 +99,11 @@ const Case kCases[] = {
     {kLateDeadlock, "E[] deadlock", false},
     {kLateDeadlock, "A<> not deadlock", true},
     {kLateDeadlock, "A<> P.L1 || deadlock", true},
+    // A premise that is the atom alone starts the search from the
+    // deadlocked part only (x >= 5), where the conclusion holds at once.
+    {kLateDeadlock, "deadlock --> deadlock", true},
+    {kLateDeadlock, "deadlock --> x >= 5", true},
+    {kLateDeadlock, "deadlock || P.L1 --> P.L1 || x >= 5", true},
     {kPartlyDeadlocked, "E[] deadlock", false},
     {kPartlyDeadlocked, "E[] not deadlock", false},
     {kPartlyDeadlocked, "A<> deadlock", true},
