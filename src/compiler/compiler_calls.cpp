@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "compiler/expression_analyser.h"
+#include "compiler/expression_types.h"
 #include "frontend/constants.h"
 #include "model/program.h"
 #include "model/variables.h"
@@ -17,15 +18,6 @@ using model::Opcode;
 using ZOLT::expression_t;
 using ZOLT::type_t;
 namespace K = ZOLT::Constants;
-
-namespace {
-
-bool hasBase(const expression_t &e, const type_t &base) {
-  const type_t type = e.getType();
-  return !type.empty() && type.getBase() == base;
-}
-
-} // namespace
 
 bool Compiler::needsTruthNormalisation(const expression_t &value) {
   if (!analyser)

@@ -14,6 +14,7 @@
 #include "compiler/compiler.h"
 
 #include "base/exceptions.h"
+#include "compiler/expression_types.h"
 #include "frontend/constants.h"
 #include "model/expression.h"
 #include "model/global_state.h"
@@ -33,14 +34,6 @@ namespace K = ZOLT::Constants;
 
 namespace {
 
-bool isClockTestType(const expression_t &e) {
-  const type_t type = e.getType();
-  if (type.empty())
-    return false;
-  const type_t base = type.getBase();
-  return base == type_t::GUARD || base == type_t::INVARIANT;
-}
-
 bool isComparison(int32_t kind) { return kind >= K::LT && kind <= K::GT; }
 
 // A binary node compiled by the loop over a left spine: arithmetic, logic,
@@ -49,7 +42,7 @@ bool isChainKind(const expression_t &e) {
   const int32_t kind = e.getKind();
   if ((kind >= K::PLUS && kind <= K::MAX) || kind == K::COMMA)
     return true;
-  return isComparison(kind) && !isClockTestType(e);
+  return isComparison(kind) && !isClockCondition(e);
 }
 
 // The instruction of a plain binary operator (after both operands).
@@ -101,7 +94,7 @@ Symbol *Compiler::compileExpression(const expression_t &e) {
   const int32_t kind = e.getKind();
   if (kind == K::AND || isChainKind(e))
     return compileChain(e);
-  if (isComparison(kind) && isClockTestType(e)) {
+  if (isComparison(kind) && isClockCondition(e)) {
     compileClockTest(e);
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #include "compiler/compiler.h"
 #include "compiler/deadlock_hook.h"
 #include "compiler/expression_analyser.h"
+#include "compiler/expression_types.h"
 #include "frontend/constants.h"
 #include "model/clock_expr.h"
 #include "model/expression.h"
@@ -29,15 +30,6 @@ using ZOLT::type_t;
 namespace K = ZOLT::Constants;
 
 namespace {
-
-bool hasBase(const expression_t &e, const type_t &base) {
-  const type_t t = e.getType();
-  return !t.empty() && t.getBase() == base;
-}
-
-bool isClockCondition(const expression_t &e) {
-  return hasBase(e, type_t::GUARD) || hasBase(e, type_t::INVARIANT);
-}
 
 TCTLExpressionHandle adaptor(base::Handle<model::Expression> e) {
   return TCTLExpressionHandle(new model::TCTLExpressionAdaptor(std::move(e)));

@@ -2,6 +2,7 @@
 
 #include "base/exceptions.h"
 #include "compiler/compiler.h"
+#include "compiler/expression_types.h"
 #include "compiler/symbol.h"
 #include "frontend/constants.h"
 #include "frontend/declarations.h"
@@ -69,10 +70,7 @@ bool isExactlyZero(const range_t &r) { return r.lower == 0 && r.upper == 0; }
 // A bool cell stores the truth of what is assigned to it (the compiler
 // normalises every value that may leave [0, 1]); an empty range stays
 // empty (code that can only fail).
-bool isBoolTarget(const expression_t &target) {
-  const type_t type = target.getType();
-  return !type.empty() && type.getBase() == type_t::BOOL;
-}
+bool isBoolTarget(const expression_t &target) { return hasBase(target, type_t::BOOL); }
 
 range_t truthOf(const range_t &r) {
   if (r.lower > r.upper || (r.lower >= 0 && r.upper <= 1))
