@@ -43,7 +43,8 @@ Symbol *elementProcess(Symbol *s) {
   return s;
 }
 
-// The expressions of a function body, in no particular order.
+// The expressions of a function body (local initialisers included), in no
+// particular order.
 void collectBodyExpressions(ZOLT::Statement *body, std::vector<expression_t> &out) {
   std::vector<ZOLT::Statement *> work{body};
   while (!work.empty()) {
@@ -73,6 +74,8 @@ void collectBodyExpressions(ZOLT::Statement *body, std::vector<expression_t> &ou
     } else if (auto *s = dynamic_cast<ZOLT::IterationStatement *>(stat)) {
       work.push_back(s->stat);
     } else if (auto *s = dynamic_cast<ZOLT::BlockStatement *>(stat)) {
+      for (const ZOLT::variable_t &local : s->variables)
+        out.push_back(local.initialiser);
       work.insert(work.end(), s->begin(), s->end());
     }
   }
@@ -113,7 +116,10 @@ bool resetsClockAboveZero(ExpressionAnalyser &analyser, const expression_t &e) {
           function->type.getBase() == type_t::FUNCTION && function->declaration != nullptr &&
           visited.insert(function).second) {
         std::vector<expression_t> body;
-        collectBodyExpressions(static_cast<ZOLT::function_t *>(function->declaration)->body, body);
+        const auto *record = static_cast<const ZOLT::function_t *>(function->declaration);
+        for (const ZOLT::variable_t &local : record->variables)
+          body.push_back(local.initialiser);
+        collectBodyExpressions(record->body, body);
         for (const expression_t &b : body)
           if (!b.empty())
             work.push_back({b, function});

@@ -295,14 +295,17 @@ TEST(Network, ClockResetsAboveZero) {
       {"clear(x)", false},
       {"outer()", true},
       {"n = local()", true},
+      {"n = viaInitialiser()", true},
   };
   for (const ResetCase &c : cases) {
     CompiledModel model(std::string("clock x;\nint[0,3] n;\nint[-5,0] v;\n"
                                     "void later() { if (n > 1) { x = 3; } }\n"
+                                    "int three() { x = 1; return 3; }\n"
                                     "void zero() { x = 0; }\n"
                                     "void setTo(clock &c, int[0,3] p) { c = p; }\n"
                                     "void clear(clock &c) { c = 0; }\n"
                                     "void outer() { zero(); later(); }\n"
+                                    "int viaInitialiser() { int[0,3] r = three(); return r; }\n"
                                     "process P() { int[0,1] v;\n"
                                     "  int local() { int[0,2] w = 1; x = w; return 0; }\n"
                                     "  state s; init s;\n"
