@@ -270,9 +270,11 @@ public:
   base::Handle<model::Edge> compileEdge(ZOLT::edge_t &edge);
   /// Appends one (guard or null, measure) pair per record to the `System`.
   void compileProgressMeasures(const std::list<ZOLT::progress_t> &measures);
-  /// Whether some update assigns (:=) a clock a value whose range reaches
-  /// 1 or more. The root is the scope again on every return, an exception
-  /// included, so that queries compiled afterwards resolve from the root.
+  /// Whether some update (of an edge, or the system's before- or
+  /// after-update), or a function it calls, assigns (:=) a clock a value
+  /// whose range reaches 1 or more. The root is the scope again on every
+  /// return, an exception included, so that queries compiled afterwards
+  /// resolve from the root.
   bool hasNonZeroClockReset();
   /// The property form of `e` (not empty) in the current scope: integer and
   /// boolean expressions are adaptors over their run-time expression;

@@ -349,7 +349,10 @@ bool Compiler::hasNonZeroClockReset() {
         return true;
     setScope(s->parent);
   }
-  return false;
+  // The system's update chains run on every transition too.
+  setScope(root.get());
+  return resetsClockAboveZero(*analyser, parsedSystem->getBeforeUpdate()) ||
+         resetsClockAboveZero(*analyser, parsedSystem->getAfterUpdate());
 }
 
 } // namespace compiler

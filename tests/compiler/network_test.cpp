@@ -320,6 +320,21 @@ TEST(Network, ClockResetsAboveZero) {
   }
 }
 
+TEST(Network, ClockResetsOfTheSystemsUpdateChains) {
+  const ResetCase cases[] = {
+      {"before_update { x = 2 }\n", true},
+      {"after_update { x = n }\n", true},
+      {"before_update { x = 0 }\nafter_update { n = 1 }\n", false},
+  };
+  for (const ResetCase &c : cases) {
+    CompiledModel model(std::string("clock x;\nint[0,3] n;\n") + c.update +
+                        "process P() { state s; init s; trans s -> s { }; }\nsystem P;\n");
+    ASSERT_TRUE(model.loaded) << c.update;
+    EXPECT_EQ(model.compiler->hasNonZeroClockReset(), c.nonZero) << c.update;
+    EXPECT_EQ(model.compiler->getScope(), model.compiler->getRoot()) << c.update;
+  }
+}
+
 TEST(Network, ClockResetsFromSelectValues) {
   // The test reads the template's edges, where a select variable has not
   // been replaced by its values: its declared range counts.
