@@ -79,6 +79,10 @@ std::vector<GuardCase> guardCases() {
   cases.push_back({"x < y", {{1, 2, 0, true}}});
   cases.push_back({"x >= z", {{3, 1, 0, false}}});
   cases.push_back({"x - 2 < 3", {{1, 0, 5, true}}});
+  cases.push_back({"x + 1 <= y", {{1, 2, -1, false}}});
+  cases.push_back({"x < y + 2", {{1, 2, 2, true}}});
+  cases.push_back({"x - y + 1 >= 2", {{2, 1, -1, false}}});
+  cases.push_back({"3 + z > y - 1", {{2, 3, 4, true}}});
   cases.push_back({"x <= n + 1", {{1, 0, 3, false}}});
   cases.push_back({"x - y >= m - 1", {{2, 1, -2, false}}});
   cases.push_back({"y > n * m - 4", {{0, 2, -2, true}}});
