@@ -43,34 +43,34 @@ int32_t Network::addProcess(const std::string &name, const std::vector<LocationS
   base::Handle<model::Process> process(
       new model::Process(static_cast<int32_t>(locations.size()), name));
   for (size_t k = 0; k < locations.size(); ++k) {
-    const LocationSpec &spec = locations[k];
+    const LocationSpec &shape = locations[k];
     model::ControlState *location = systemHandle->addLocation(
-        number, static_cast<int32_t>(k), spec.name, spec.committed, spec.urgent);
+        number, static_cast<int32_t>(k), shape.name, shape.committed, shape.urgent);
     assert(location);
-    if (spec.invariant)
-      location->setInvariant(spec.invariant.get(), "invariant");
+    if (shape.invariant)
+      location->setInvariant(shape.invariant.get(), "invariant");
     process->setLocation(static_cast<int32_t>(k), location);
   }
   process->initial = process->locations[0];
 
   std::vector<base::Handle<model::Edge>> made;
-  for (const EdgeSpec &spec : edges) {
+  for (const EdgeSpec &shape : edges) {
     base::Handle<model::Edge> edge(new model::Edge());
-    edge->source = process->locations[static_cast<size_t>(spec.from)];
-    edge->target = process->locations[static_cast<size_t>(spec.to)];
+    edge->source = process->locations[static_cast<size_t>(shape.from)];
+    edge->target = process->locations[static_cast<size_t>(shape.to)];
     edge->index = static_cast<int32_t>(made.size());
-    ExpressionHandle plain = spec.plainGuard ? spec.plainGuard : constant(1);
-    TCTLExpressionHandle guard = spec.guard ? spec.guard : adapt(plain);
-    edge->setGuard(plain.get(), guard.get(), spec.name);
-    std::set<int> values = spec.syncValues;
-    if (!spec.explicitValues && spec.sync != 0)
-      values = {spec.sync};
-    ExpressionHandle sync = spec.syncExpression ? spec.syncExpression : constant(spec.sync);
-    edge->setSync(sync.get(), values, spec.sync == 0 ? "tau" : spec.name);
-    if (spec.update)
-      edge->setUpdate(spec.update.get(), "update");
-    edgesByName[spec.name] = edge.get();
-    namesByEdge[edge.get()] = spec.name;
+    ExpressionHandle plain = shape.plainGuard ? shape.plainGuard : constant(1);
+    TCTLExpressionHandle guard = shape.guard ? shape.guard : adapt(plain);
+    edge->setGuard(plain.get(), guard.get(), shape.name);
+    std::set<int> values = shape.syncValues;
+    if (!shape.explicitValues && shape.sync != 0)
+      values = {shape.sync};
+    ExpressionHandle sync = shape.syncExpression ? shape.syncExpression : constant(shape.sync);
+    edge->setSync(sync.get(), values, shape.sync == 0 ? "tau" : shape.name);
+    if (shape.update)
+      edge->setUpdate(shape.update.get(), "update");
+    edgesByName[shape.name] = edge.get();
+    namesByEdge[edge.get()] = shape.name;
     made.push_back(edge);
   }
   process->setEdges(made);
