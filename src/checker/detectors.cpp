@@ -156,7 +156,18 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   assert(current == nullptr && "the deadlock detector is not re-entrant");
   clockTransitions.clear();
   clockFree = false;
-  if (transitions->put(state))
+  const bool stuck = !canDelay(*system, *state);
+  // The combinations are enumerated on the state's future: the search hands
+  // in states delayed only inside the property, and a guard that the zone
+  // does not meet yet may be met after waiting.
+  OwnedStateList delayed;
+  model::GlobalState *waited = state->clone();
+  delayed.states.push_back(waited);
+  if (!stuck) {
+    waited->delay();
+    system->checkInvariants(*waited);
+  }
+  if (transitions->put(waited))
     return false;
   if (!cdd_is_initialised())
     throw std::bad_alloc();
@@ -176,15 +187,7 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   current = state;
   failure = nullptr;
   overflow = false;
-  noPast = !canDelay(*system, *state);
-
-  OwnedStateList delayed;
-  model::GlobalState *waited = state->clone();
-  delayed.states.push_back(waited);
-  if (!noPast) {
-    waited->delay();
-    system->checkInvariants(*waited);
-  }
+  noPast = stuck;
 
   region = state->zone->toCDD();
   if (cdd_is_null(region))

@@ -60,6 +60,10 @@ const Case kCases[] = {
     {kM1, "E[] x < 2 || x <= 1", false},
     {kM1, "A<> x >= 2 && x > 1", true},
     {kM1, "P.L0 --> x >= 2 && x > 1", true},
+    // The state delayed inside x < 1 cannot take the edge yet, but it can
+    // after waiting: it is not deadlocked.
+    {kM2, "E[] (x < 1 && P.L0) || P.L0", false},
+    {kM2, "A<> (x >= 1 || P.L1) && P.L1", true},
     // Unreachable premise; a conclusion that always holds.
     {kM2, "P.L1 && v == 7 --> P.L0", true},
     {kM2, "P.L0 --> true", true},
