@@ -134,11 +134,19 @@ bool cut(std::vector<int32_t> &into, uint32_t dim, const Atom &a) {
   return dbm_constrain_one(into.data(), dim, a.i, a.j, dbm_bound(a.c, a.strict ? 0 : 1)) != 0;
 }
 
+/// No loaded system active and empty process-wide tables.
+void startFromEmptyTables() {
+  ZarvikSystem::deactivate(ZarvikSystem::getActive());
+  model::ChannelInfo::clear();
+  model::ClockInfo::clear();
+  model::integerTable.clear();
+  model::metaTable.clear();
+}
+
 TEST(LoadedGuards, PropertyAndPlainFormsCutZonesAsTheirAtoms) {
   const std::vector<GuardCase> cases = guardCases();
   const std::string text = modelText(cases);
-  model::ChannelInfo::clear();
-  model::ClockInfo::clear();
+  startFromEmptyTables();
   ZOLT::TimedAutomataSystem system;
   ZOLT::ErrorHandler errors;
   ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &system, true);
@@ -206,8 +214,7 @@ TEST(LoadedGuards, InvariantsCutZonesAsTheirAtoms) {
     text += (k == 0 ? "" : ",\n        ") + std::string("l") + std::to_string(k) + " { " +
             cases[k].text + " }";
   text += ";\n  init l0;\n}\nsystem P;\n";
-  model::ChannelInfo::clear();
-  model::ClockInfo::clear();
+  startFromEmptyTables();
   ZOLT::TimedAutomataSystem system;
   ZOLT::ErrorHandler errors;
   ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &system, true);
