@@ -152,17 +152,21 @@ bool RestrictedDelayFilter::restrictWhole(model::GlobalState &state, size_t j) {
     if (conjunct->isClockFree())
       continue;
     if (isDeadlockAtom(*conjunct)) {
-      // Whole: the state stays as it is when some part of it satisfies the
-      // atom.
+      // Whole: under "deadlock" the state stays as it is when some part of
+      // it is deadlocked; under "not deadlock" only when no part is, so a
+      // chain never carries deadlocked valuations along (a path may be
+      // missed, never invented).
+      const bool negated = dynamic_cast<const NotDeadlockExpr *>(conjunct.get()) != nullptr;
+      model::TCTLExpressionHandle deadlocked = negated ? conjunct->negate() : conjunct;
       OwnedStateList parts;
       parts.states.push_back(state.clone());
       try {
-        cutByAtom(*conjunct, parts.states);
+        cutByAtom(*deadlocked, parts.states);
       } catch (const CannotEvaluateExpression &error) {
         model::reportEvaluationFailure(kEvaluationFailure, error);
         return false;
       }
-      if (parts.states.empty())
+      if (parts.states.empty() != negated)
         return false;
       continue;
     }

@@ -92,8 +92,10 @@ private:
   /// (dropping those it fails), the deadlock atom cuts them into its parts.
   /// Dropped states are released. True when some state is left.
   bool restrictToDisjunct(model::StateList &states, size_t j);
-  /// The same on one state, evaluating the deadlock atom on it whole; false
-  /// at the first conjunct that fails (the state is kept, possibly emptied).
+  /// The same on one state, evaluating the deadlock atom on it whole ("deadlock"
+  /// holds when some part of the state's future is deadlocked, "not deadlock"
+  /// when none is); false at the first conjunct that fails (the state is
+  /// kept, possibly emptied).
   bool restrictWhole(model::GlobalState &state, size_t j);
   /// Applies disjunct i's clock conjuncts to `zone` as constraints (the
   /// atom is no clock constraint and is left out); false once it is empty.

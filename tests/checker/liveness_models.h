@@ -98,6 +98,12 @@ constexpr const char *kBlockedByTarget = R"(clock x;
 process P() { state L0 { x <= 3 }, L1 { x <= 2 }; init L0; trans L0 -> L1 { }; }
 system P;)";
 
+// L0 must be left while x < 3 into L2, which has no edge: L0 is deadlocked
+// from x = 3 on, L2 everywhere.
+constexpr const char *kDeadAhead = R"(clock x;
+process P() { state L0, L2; init L0; trans L0 -> L2 { guard x < 3; }; }
+system P;)";
+
 } // namespace livenesstest
 } // namespace checker
 

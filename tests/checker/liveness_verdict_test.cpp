@@ -125,6 +125,10 @@ const Case kCases[] = {
     {kPartlyDeadlocked, "E[] deadlock || n == 0", true, true},
     {kPartlyDeadlocked, "E[] (P.A && x <= 3) || deadlock", true, true},
     {kPartlyDeadlocked, "E[] (P.A && x < 3) || (deadlock && P.B)", true, true},
+    // Entering "not deadlock" from x < 2 must not carry the deadlocked
+    // valuations from x = 3 on along: no path stays inside.
+    {kDeadAhead, "E[] x < 2 || not deadlock", false, true},
+    {kDeadAhead, "A<> x >= 2 && deadlock", true, true},
     // The premise states share what follows them.
     {kTwoPremises, "P.A --> Q.T", true},
     {kTwoPremises, "P.A --> n == 1 && Q.S", false},
@@ -155,7 +159,8 @@ JobStatus expectedStatus(const Case &c, int32_t representation) {
 TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
   const char *models[] = {
       kM1,           kM2,          kSelfLoop, kFiniteLoop,       kDrift, kUrgent, kDeadlockEnd,
-      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink, kBlockedByTarget};
+      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink, kBlockedByTarget,
+      kDeadAhead};
   for (const char *model : models) {
     ParsedModel parsed(model);
     for (int32_t representation = 0; representation <= 3; ++representation)
