@@ -92,6 +92,13 @@ void SweepLinePassedWaitingList::eraseLayer(size_t i) {
                 vectors.begin() + std::ptrdiff_t((i + 1) * width));
 }
 
+size_t SweepLinePassedWaitingList::findLayer(const int32_t *vector) const {
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (equalWords(vectorOf(i), vector, width))
+      return i;
+  return layers.size();
+}
+
 void SweepLinePassedWaitingList::activate() {
   for (Layer &l : layers) {
     l.order->activate();
@@ -136,14 +143,22 @@ bool SweepLinePassedWaitingList::put(model::GlobalState *state) {
   size_t at = ahead ? current : 0;
   while (at != to && !dominatesWords(vectorOf(at), v, width))
     ++at;
+  bool touch = !ahead;
   if (at == layers.size() || !equalWords(vectorOf(at), v, width)) {
-    makeLayer(at, v);
-    if (at <= current)
-      ++current; // the current layer moved up by one
+    const size_t same = findLayer(v);
+    if (same < layers.size()) {
+      // Behind the current layer it is not scanned again in this pass.
+      touch = touch || same < current;
+      at = same;
+    } else {
+      makeLayer(at, v);
+      if (at <= current)
+        ++current; // the current layer moved up by one
+    }
   }
   Layer &layer = layers[at];
   const void *key = nullptr;
-  const int flags = layer.set->insert(state, true, &key, !ahead);
+  const int flags = layer.set->insert(state, true, &key, touch);
   if (flags & kHandedOut) {
     layer.order->push(state, key);
     ++waiting;

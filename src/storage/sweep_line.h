@@ -63,8 +63,14 @@ public:
   /// layer on when the vector dominates the current layer's, else among the
   /// layers before it (stored touched, so it survives the clearing of
   /// exhausted layers); the first layer of that range whose vector dominates
-  /// it is taken when its vector is equal, otherwise a new layer goes before
-  /// it (or at the end of the range). True when stored.
+  /// it is taken when its vector is equal. Otherwise a layer of that vector
+  /// elsewhere in the list is taken (stored touched unless it lies ahead and
+  /// the vector dominates the current layer's), and only when there is none
+  /// a new layer goes before the dominating one (or at the end of the
+  /// range). So there is one layer per vector, and a state kept because it
+  /// was found behind covers that state for good: with two incomparable
+  /// vectors that keep coming back, a new layer per pass would keep states
+  /// for every pass and the exploration would never end. True when stored.
   bool put(model::GlobalState *state) override;
   /// Lends the next waiting state from the current layer on, clearing and
   /// dropping exhausted layers on the way; when that finds nothing, scans
@@ -113,6 +119,8 @@ private:
   /// Inserts a new layer at position i; returns i.
   size_t makeLayer(size_t i, const int32_t *vector);
   void eraseLayer(size_t i);
+  /// The position of the layer with this vector, or layers.size().
+  size_t findLayer(const int32_t *vector) const;
   /// Lets the waiting entries of every layer go and deletes the layers.
   void dropLayers();
   bool scan(GlobalStateReference *&ref);

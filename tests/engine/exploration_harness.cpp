@@ -67,7 +67,8 @@ void Exploration::runFrom(model::GlobalState *start, const model::TCTLExpression
   config->alias(engine::kNormalisationFilter, options.extrapolation);
   filter.reset(engine::newReachabilityFilter(*config));
   filter->connect(&sink);
-  filter->setProperty(pipeline::keys::PWLISTFACTORY, reinterpret_cast<void *>(&ListChoice::make));
+  engine::PassedWaitingListFactory factory = options.factory ? options.factory : &ListChoice::make;
+  filter->setProperty(pipeline::keys::PWLISTFACTORY, reinterpret_cast<void *>(factory));
   filter->setProperty(pipeline::keys::SYSTEM, system);
   store = options.trace ? base::Handle<engine::MemoryTraceStore>(new engine::MemoryTraceStore())
                         : base::Handle<engine::MemoryTraceStore>();

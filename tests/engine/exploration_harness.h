@@ -67,6 +67,9 @@ struct ExplorationOptions {
   bool trace = false;
   int setKind = 0;     // 0 exact store, 1 convex hull
   bool compact = true; // "old-kolmerat:REDUCE"
+  /// Another list than the simple one (bit-state, sweep-line); null: the
+  /// simple list that ListChoice makes from the fields above.
+  engine::PassedWaitingListFactory factory = nullptr;
 };
 
 /// The list factory reads these, as the model checker's reads its options.
