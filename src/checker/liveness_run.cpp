@@ -43,8 +43,9 @@ LivenessResult ModelChecker::runLiveness(base::Handle<model::TCTLExpression> pro
   std::unique_ptr<LivenessChecker> checker(newLivenessChecker(getRegistry()));
   TraceStopSink sink(checker.get());
   checker->connect(&sink);
-  int32_t passedSize = getOptions().passedListSize;
-  configure(*checker, *this, property.get(), &passedSize);
+  // The size goes as a pointer into this checker's options: the
+  // reachability stage that leads-to configures outlives the run.
+  configure(*checker, *this, property.get(), &options.passedListSize);
   checker->activate();
   {
     ResetOnExit reset{*checker};
@@ -66,8 +67,9 @@ LeadsToResult ModelChecker::runLeadsTo(base::Handle<model::TCTLExpression> prope
   std::unique_ptr<LeadsToChecker> checker(newLeadsToChecker(getReachabilityStage(), getRegistry()));
   TraceStopSink sink(checker.get());
   checker->connect(&sink);
-  int32_t passedSize = getOptions().passedListSize;
-  configure(*checker, *this, property.get(), &passedSize);
+  // The size goes as a pointer into this checker's options: the
+  // reachability stage that leads-to configures outlives the run.
+  configure(*checker, *this, property.get(), &options.passedListSize);
   // The search goes with the checker; the stage stays with this model
   // checker and must not keep it as its output, whatever ends the run.
   struct Disconnect {
