@@ -232,3 +232,25 @@ TEST_F(SweepLineTest, UnknownSetKindGivesNoList) {
 }
 
 } // namespace
+
+// Two incomparable vectors that keep coming back: a state found behind
+// joins the one layer of its vector, wherever that lies, and is covered
+// there; a new layer of the same vector in every pass would keep a copy of
+// it per pass and the exploration would never end.
+TEST_F(SweepLineTest, AVectorMetAgainJoinsItsOneLayer) {
+  build({{nullptr, expr(new Var(0))}, {nullptr, expr(new Var(1))}});
+  ASSERT_TRUE(list->put(state(2, 0)));
+  EXPECT_EQ(std::make_pair(2, 0), take());
+  ASSERT_TRUE(list->put(state(1, 1))); // behind (2, 0): before it, touched
+  EXPECT_EQ((std::vector<Vector>{{U, U}, {1, 1}, {2, 0}}), list->getLayerVectors());
+  EXPECT_EQ(std::make_pair(1, 1), take()); // (2, 0) was exhausted and dropped
+  ASSERT_TRUE(list->put(state(2, 0)));     // behind (1, 1) again
+  EXPECT_EQ((std::vector<Vector>{{U, U}, {2, 0}, {1, 1}}), list->getLayerVectors());
+  EXPECT_EQ(std::make_pair(2, 0), take()); // second pass
+  EXPECT_EQ(1u, list->getCurrentPosition());
+  // (1, 1) is behind (2, 0) once more, and its layer lies after it: the
+  // state kept there covers it.
+  EXPECT_FALSE(list->put(state(1, 1)));
+  EXPECT_EQ((std::vector<Vector>{{U, U}, {2, 0}, {1, 1}}), list->getLayerVectors());
+  EXPECT_EQ(std::make_pair(-1, -1), take());
+}
