@@ -1,9 +1,37 @@
 #include "exploration_harness.h"
 
+#include "frontend/errorhandler.h"
 #include "model/edge.h"
 #include "model/process.h"
+#include "model/tables.h"
+#include "typechecker/entrypoints.h"
+
+#include <gtest/gtest.h>
 
 namespace enginetest {
+
+CompiledModel::CompiledModel(Source source, const std::string &model) {
+  model::ChannelInfo::clear();
+  model::ClockInfo::clear();
+  model::integerTable.clear();
+  model::metaTable.clear();
+  ZOLT::ErrorHandler errors;
+  if (source == kModelFile) {
+    std::string file = __FILE__;
+    file = file.substr(0, file.rfind('/')) + "/models/" + model;
+    if (ZOLT::loadXmlModelFromFile(file.c_str(), &errors, &parsed, true) != 0)
+      ADD_FAILURE() << "cannot read " << file;
+  } else {
+    ZOLT::loadTextModelFromMemory(model.c_str(), &errors, &parsed, true);
+  }
+  for (const ZOLT::diagnostic_t &d : errors.getErrors())
+    ADD_FAILURE() << d.message << " at line " << d.position.first_line << " in\n" << model;
+  if (errors.hasErrors() || !errors.getErrors().empty())
+    return;
+  compiler = base::Handle<compiler::Compiler>(new compiler::Compiler(&parsed));
+  system = compiler->compile();
+  system->finalise();
+}
 
 int ListChoice::order = 0;
 int ListChoice::setKind = 0;

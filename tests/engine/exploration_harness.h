@@ -5,6 +5,8 @@
 #define ZARVIK_TESTS_ENGINE_EXPLORATION_HARNESS_H
 
 #include "base/handle.h"
+#include "compiler/compiler.h"
+#include "frontend/system.h"
 #include "engine/filter_configuration.h"
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
@@ -58,6 +60,17 @@ inline std::string discreteText(const model::GlobalState &state) {
     text += (v ? "," : ";") + std::to_string(state.variableValues()[v]);
   return text;
 }
+
+/// A compiled model, from a file of tests/engine/models (XML) or from a text
+/// in the text format; the global tables are cleared first. Load errors are
+/// recorded as test failures and leave `system` null.
+struct CompiledModel {
+  enum Source { kModelFile, kModelText };
+  CompiledModel(Source source, const std::string &model);
+  ZOLT::TimedAutomataSystem parsed;
+  base::Handle<compiler::Compiler> compiler;
+  model::SystemHandle system;
+};
 
 /// What the harness sets up, as the model checker's options would.
 struct ExplorationOptions {

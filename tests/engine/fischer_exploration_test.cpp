@@ -5,12 +5,6 @@
 // the exploration (a change in any stage shows here first).
 #include "exploration_harness.h"
 
-#include "compiler/compiler.h"
-#include "frontend/errorhandler.h"
-#include "frontend/system.h"
-#include "model/tables.h"
-#include "typechecker/entrypoints.h"
-
 #include <gtest/gtest.h>
 
 namespace enginetest {
@@ -20,37 +14,14 @@ model::TCTLExpressionHandle both(model::TCTLExpressionHandle a, model::TCTLExpre
   return model::TCTLExpressionHandle(new model::AndExpr(a, b));
 }
 
-struct CompiledModel {
-  explicit CompiledModel(const std::string &name) {
-    model::ChannelInfo::clear();
-    model::ClockInfo::clear();
-    model::integerTable.clear();
-    model::metaTable.clear();
-    std::string file = __FILE__;
-    file = file.substr(0, file.rfind('/')) + "/models/" + name;
-    ZOLT::ErrorHandler errors;
-    loaded = ZOLT::loadXmlModelFromFile(file.c_str(), &errors, &parsed, true) == 0 &&
-             !errors.hasErrors();
-    if (!loaded)
-      return;
-    compiler = base::Handle<compiler::Compiler>(new compiler::Compiler(&parsed));
-    system = compiler->compile();
-    system->finalise();
-  }
-  bool loaded = false;
-  ZOLT::TimedAutomataSystem parsed;
-  base::Handle<compiler::Compiler> compiler;
-  model::SystemHandle system;
-};
-
 TEST(FischerExploration, StoredStatesBreadthFirstLUCompact) {
   struct Case {
     const char *file;
     int stored;
   } cases[] = {{"fischer-4.xml", 220}, {"fischer-5.xml", 727}};
   for (const Case &c : cases) {
-    CompiledModel m(c.file);
-    ASSERT_TRUE(m.loaded) << c.file;
+    CompiledModel m(CompiledModel::kModelFile, c.file);
+    ASSERT_TRUE(m.system) << c.file;
     Exploration run(m.system.get(), ExplorationOptions());
     run.run(both(at(0, "cs"), at(1, "cs")));
     EXPECT_TRUE(run.sink.texts.empty()) << c.file << ": mutual exclusion";

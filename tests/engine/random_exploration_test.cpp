@@ -17,13 +17,8 @@
 // fewer.
 #include "exploration_harness.h"
 
-#include "compiler/compiler.h"
-#include "frontend/errorhandler.h"
-#include "frontend/system.h"
-#include "model/tables.h"
 #include "storage/bit_state.h"
 #include "storage/sweep_line.h"
-#include "typechecker/entrypoints.h"
 
 #include <gtest/gtest.h>
 
@@ -384,25 +379,9 @@ private:
 
 // -- Compiled network and the explorations -------------------------------------
 
-struct Compiled {
-  explicit Compiled(const std::string &text) {
-    model::ChannelInfo::clear();
-    model::ClockInfo::clear();
-    model::integerTable.clear();
-    model::metaTable.clear();
-    ZOLT::ErrorHandler errors;
-    ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &parsed, true);
-    for (const ZOLT::diagnostic_t &d : errors.getErrors())
-      ADD_FAILURE() << d.message << " at line " << d.position.first_line << " in\n" << text;
-    if (errors.hasErrors())
-      return;
-    compiler = base::Handle<compiler::Compiler>(new compiler::Compiler(&parsed));
-    system = compiler->compile();
-    system->finalise();
-  }
-  ZOLT::TimedAutomataSystem parsed;
-  base::Handle<compiler::Compiler> compiler;
-  model::SystemHandle system;
+/// A network in the text format.
+struct Compiled : CompiledModel {
+  explicit Compiled(const std::string &text) : CompiledModel(kModelText, text) {}
 };
 
 model::System *currentSystem = nullptr;
