@@ -404,6 +404,23 @@ constexpr size_t kReportLimit = 200000;
 
 const char *const kNoExtrapolation = "no-extrapolation";
 
+/// A cost that differs between zones of one discrete part, so that stored
+/// states are displaced or kept beside each other by their costs: the upper
+/// bound of the first clock, 21 without one.
+int32_t zoneCost(const model::GlobalState *state) {
+  const model::region &zone = *state->zone;
+  if (zone.getDim() < 2)
+    return 0;
+  const int32_t raw = zone.at(1, 0);
+  return raw >= 40 ? 21 : raw / 2;
+}
+
+/// Sets the cost function for one scope.
+struct CostScope {
+  CostScope() { model::GlobalState::setCostFunction(&zoneCost); }
+  ~CostScope() { model::GlobalState::setCostFunction(nullptr); }
+};
+
 std::set<std::string> explore(model::System *system, ExplorationOptions options,
                               bool reuse = false) {
   currentSystem = system;
@@ -456,6 +473,14 @@ void compareAll(const GenModel &m, model::System *system, const std::set<std::st
         std::set<std::string> got = explore(system, o, reduction > 0);
         EXPECT_EQ(got, expected) << describe(o, "exact") << listing(got) << "\n" << where;
 
+        if (reduction == 0) {
+          CostScope costs;
+          for (bool compact : {true, false}) {
+            o.compact = compact;
+            EXPECT_EQ(explore(system, o), expected) << describe(o, "exact with costs") << "\n"
+                                                    << where;
+          }
+        }
         if (reduction == 0) {
           o.setKind = 1;
           std::set<std::string> hull = explore(system, o);
