@@ -9,7 +9,8 @@
 // one edge (zeno or not), ends where no edge can ever be taken and waiting
 // never leaves the property, or lets time pass for ever. The generated
 // models have strict and non-strict constraints, up to three clocks,
-// committed and urgent locations, a binary channel and a bounded integer.
+// committed and urgent locations, two binary channels (one urgent) and a
+// bounded integer.
 
 #include "driver_fixture.h"
 
@@ -51,7 +52,8 @@ struct GenEdge {
   int source = 0, target = 0;
   std::vector<ClockAtom> guard;
   int varGuard = -1; // v == varGuard, or none
-  int sync = 0;      // +1 "a!", -1 "a?", 0 none
+  int sync = 0;      // +1 send, -1 receive, 0 none
+  int channel = 0;   // 0 "a", 1 the urgent "u" (its edges have no clock guard)
   std::vector<int> resets;
   int varAssign = -1;
 };
@@ -87,7 +89,7 @@ GenModel generate(uint32_t seed) {
   out << "clock";
   for (int k = 0; k < m.clocks; ++k)
     out << (k ? ", x" : " x") << k;
-  out << ";\nint[0,2] v;\nchan a;\n";
+  out << ";\nint[0,2] v;\nchan a;\nurgent chan u;\n";
   for (int p = 0; p < processCount; ++p) {
     GenProcess proc;
     proc.locations.resize(size_t(2 + pick(3)));
@@ -108,8 +110,12 @@ GenModel generate(uint32_t seed) {
         edge.guard.push_back(clockAtom(m.clocks));
       if (pick(4) == 0)
         edge.varGuard = pick(3);
-      if (processCount > 1 && pick(3) == 0)
+      if (processCount > 1 && pick(2) == 0) {
         edge.sync = pick(2) ? 1 : -1;
+        edge.channel = pick(2);
+        if (edge.channel == 1)
+          edge.guard.clear();
+      }
       for (int k = 0; k < m.clocks; ++k)
         if (pick(3) == 0)
           edge.resets.push_back(k);
@@ -154,7 +160,7 @@ GenModel generate(uint32_t seed) {
         out << "; ";
       }
       if (edge.sync)
-        out << "sync a" << (edge.sync > 0 ? "!" : "?") << "; ";
+        out << "sync " << (edge.channel ? "u" : "a") << (edge.sync > 0 ? "!" : "?") << "; ";
       std::vector<std::string> assign;
       for (int k : edge.resets)
         assign.push_back("x" + std::to_string(k) + " = 0");
@@ -225,12 +231,25 @@ public:
     bool discrete;
   };
 
+  /// No process at a committed or urgent location, and no synchronisation
+  /// on the urgent channel whose guards hold (target invariants and the
+  /// committed rule aside).
   bool canDelay(const RegionState &s) const {
-    for (size_t p = 0; p < m.processes.size(); ++p) {
+    const size_t n = m.processes.size();
+    for (size_t p = 0; p < n; ++p) {
       const GenLocation &l = m.processes[p].locations[size_t(s.loc[p])];
       if (l.committed || l.urgent)
         return false;
     }
+    for (size_t p = 0; p < n; ++p)
+      for (const GenEdge &e : m.processes[p].edges) {
+        if (e.channel != 1 || e.sync <= 0 || e.source != s.loc[p] || !guardHolds(e, s))
+          continue;
+        for (size_t q = 0; q < n; ++q)
+          for (const GenEdge &r : m.processes[q].edges)
+            if (q != p && r.channel == 1 && r.sync < 0 && r.source == s.loc[q] && guardHolds(r, s))
+              return false;
+      }
     return true;
   }
 
@@ -355,7 +374,8 @@ public:
             if (q == p)
               continue;
             for (const GenEdge &r : m.processes[q].edges) {
-              if (r.sync >= 0 || r.source != s.loc[q] || !guardHolds(r, s))
+              if (r.sync >= 0 || r.channel != e.channel || r.source != s.loc[q] ||
+                  !guardHolds(r, s))
                 continue;
               if (anyCommitted && !committed(p) && !committed(q))
                 continue;
