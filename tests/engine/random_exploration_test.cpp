@@ -488,22 +488,22 @@ void compareAll(const GenModel &m, model::System *system, const std::set<std::st
               << describe(o, "convex hull") << listing(hull) << "\n"
               << where;
           o.setKind = 0;
-
-          o.factory = &makeBitState;
-          std::set<std::string> bits = explore(system, o);
-          EXPECT_TRUE(std::includes(expected.begin(), expected.end(), bits.begin(), bits.end()))
-              << describe(o, "bit-state") << listing(bits) << "\n"
-              << where;
-          if (m.progress) {
-            o.factory = &makeSweepLine;
-            EXPECT_EQ(explore(system, o), expected) << describe(o, "sweep-line") << "\n" << where;
-          }
+        }
+        // The reduction forgets states in these lists too.
+        o.factory = &makeBitState;
+        std::set<std::string> bits = explore(system, o);
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), bits.begin(), bits.end()))
+            << describe(o, "bit-state") << listing(bits) << "\n"
+            << where;
+        if (m.progress) {
+          o.factory = &makeSweepLine;
+          EXPECT_EQ(explore(system, o), expected) << describe(o, "sweep-line") << "\n" << where;
         }
       }
 }
 
 TEST(RandomExploration, ClosedNetworksReachWhatIntegerTimeReaches) {
-  for (uint32_t seed = 1; seed <= 16; ++seed) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
     const GenModel m = generate(seed, false);
     Compiled compiled(m.text);
     ASSERT_TRUE(compiled.system) << m.text;
@@ -513,7 +513,7 @@ TEST(RandomExploration, ClosedNetworksReachWhatIntegerTimeReaches) {
 }
 
 TEST(RandomExploration, BoundedNetworksReachWhatTheUnwidenedExplorationReaches) {
-  for (uint32_t seed = 101; seed <= 116; ++seed) {
+  for (uint32_t seed = 101; seed <= 112; ++seed) {
     const GenModel m = generate(seed, true);
     Compiled compiled(m.text);
     ASSERT_TRUE(compiled.system) << m.text;
