@@ -58,7 +58,14 @@ bool QueryFilter::put(model::GlobalState *state) {
 
 bool ReachabilityFork::put(model::GlobalState *state) {
   assert(condition && then);
-  if (!condition->put(state)) {
+  bool accepted;
+  try {
+    accepted = condition->put(state);
+  } catch (...) { // storing ran out of memory: the state is still ours
+    state->release();
+    throw;
+  }
+  if (!accepted) {
     state->release();
     return false;
   }

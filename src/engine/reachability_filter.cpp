@@ -110,8 +110,13 @@ bool ReachabilityFilter::put(model::GlobalState *state) {
   // displace the state it came from without losing its own place.
   while (!stopRequested && passedWaitingList->get(ref)) {
     model::GlobalState *next = system->allocateState();
-    ref->load(next);
-    ref->release(next->storeFlag == 0);
+    try {
+      ref->load(next);
+      ref->release(next->storeFlag == 0);
+    } catch (...) {
+      next->release();
+      throw;
+    }
     head->put(next);
   }
   return true;

@@ -113,7 +113,9 @@ void handleModelCheck(std::istream &in, std::ostream &out) {
     throw;
   }
   std::string text;
-  if (!readBlock(in, text))
+  // A NUL byte is no query text; the parser would read only what comes
+  // before it and check a different query than the one sent.
+  if (!readBlock(in, text) || text.find('\0') != std::string::npos)
     throw ProtocolError("Protocol violation when receiving property");
 
   base::Handle<checker::PropertyBuilder> builder = currentModelChecker->newPropertyBuilder();
