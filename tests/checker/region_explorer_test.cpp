@@ -803,6 +803,9 @@ TEST(RegionExplorer, EveryQueryKindAgreesWithTheRegionGraph) {
       const int32_t reduction = int32_t((mix / 3) % 3);
       const int32_t trace = int32_t((mix / 9) % 3);
       ServerOptions o = optionsOf(representation, order, reduction, trace);
+      // Consecutive checks whose bounds agree continue the stored
+      // exploration.
+      o.reuse = (mix / 27) % 2 == 0;
       Handle<ModelChecker> checker(new ModelChecker(&parsed.system, o));
       for (const Query &q : queries) {
         Handle<TestJob> job = checkQuery(*checker, q.text);
