@@ -119,6 +119,43 @@ TEST_F(HostileSessions, AModelWhoseCompilationExceedsTheMemoryLimitIsAnswered) {
   EXPECT_EQ(answers.substr(answers.size() - alone.size()), alone);
 }
 
+// Expressions 200,000 levels deep that the grammar builds without nesting
+// (chains of a left-associative operator) in a function body, a guard and
+// queries: compiled, evaluated, negated and destroyed without recursing per
+// level, whether answered or refused.
+TEST_F(HostileSessions, ExpressionsTwoHundredThousandLevelsDeepAreAnswered) {
+  constexpr int kLevels = 200000;
+  auto chain = [](const std::string &term, const std::string &op) {
+    std::string text = term;
+    text.reserve((term.size() + op.size()) * kLevels);
+    for (int k = 1; k < kLevels; ++k)
+      text += op + term;
+    return text;
+  };
+  const std::string sum = chain("i", " + ");
+  const std::string model =
+      "<nta><declaration>int i;\nint f() { return " + sum +
+      "; }</declaration>\n"
+      "<template><name>P</name><location id=\"id0\"><name>A</name></location>"
+      "<location id=\"id1\"><name>B</name></location><init ref=\"id0\"/>\n"
+      "<transition><source ref=\"id0\"/><target ref=\"id1\"/>"
+      "<label kind=\"guard\">f() == 0 &amp;&amp; " +
+      sum + " &gt;= 0</label></transition></template>\n<system>system P;</system></nta>\n";
+  const std::string answers =
+      serve(load(model) + check("E<> P.B") + check("E<> " + chain("P.B", " || ")) +
+            check("A[] " + chain("i == 0", " && ")) + check("E<> " + sum + " > 0") + "version\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(answers.find(".\n1\n"), std::string::npos) << answers.substr(0, 300);
+  // Three satisfied, one not; then the server still answers.
+  std::size_t satisfied = 0;
+  for (std::size_t at = answers.find("ok\nT\n"); at != std::string::npos;
+       at = answers.find("ok\nT\n", at + 1))
+    ++satisfied;
+  EXPECT_EQ(satisfied, 3u) << answers.substr(0, 600);
+  EXPECT_NE(answers.find("ok\nF\n"), std::string::npos) << answers.substr(0, 600);
+  EXPECT_NE(answers.find("ZARVIK version"), std::string::npos);
+}
+
 struct LimitCase {
   const char *name;
   int clocks, locations, processes;
