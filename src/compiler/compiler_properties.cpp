@@ -18,6 +18,7 @@
 #include <cassert>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -53,6 +54,30 @@ void negateRange(int32_t lower, int32_t upper, int32_t &negLower, int32_t &negUp
   }
   negLower = -upper;
   negUpper = -lower;
+}
+
+// Chains of one operator up to this many operands keep the shape the
+// parser gave them (as deep as the chain is long).
+constexpr size_t kShortChain = 1000;
+
+// The operands of the chain of `top`'s operator (&& or ||) below `top`, in
+// order: sub-expressions of the same kind are looked through unless they
+// are integer or boolean (those are atoms of their own). Iterative.
+std::vector<expression_t> operatorChain(const expression_t &top) {
+  const int32_t kind = top.getKind();
+  std::vector<expression_t> operands;
+  std::vector<expression_t> work{top[1], top[0]};
+  while (!work.empty()) {
+    const expression_t e = std::move(work.back());
+    work.pop_back();
+    if (e.getKind() == kind && !hasBase(e, type_t::INT) && !hasBase(e, type_t::BOOL)) {
+      work.push_back(e[1]);
+      work.push_back(e[0]);
+    } else {
+      operands.push_back(e);
+    }
+  }
+  return operands;
 }
 
 } // namespace
@@ -113,19 +138,23 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
   //
   // Property trees are printed, negated and released by recursion over
   // their conjunctions and disjunctions, so no tree deeper than the
-  // nesting limit is built: every result knows its depth and its number of
-  // clock atoms, which bounds the depth of its negation (the negation of a
-  // conjunction of n atoms is a chain of n - 1 disjunctions). Conjunctions
-  // of clock constraints merge into one node and stay flat at any length.
+  // nesting limit is built: every result knows its depth and the atoms of
+  // its largest clock conjunction, which bound the depth of its negation
+  // (`ClockExpr::negationDepth`). Conjunctions of clock constraints merge
+  // into one node and stay flat at any length; a longer chain of one
+  // operator (a || b || c ...) is built as a balanced tree of the same
+  // operands in the same order, so its depth grows with the logarithm of
+  // its length.
   struct Frame {
     expression_t e;
     std::vector<expression_t> operands;
     bool expanded = false;
+    bool balanced = false; // operands: the in-order chain of e's operator
   };
   struct Built {
     TCTLExpressionHandle e;
     int64_t depth;
-    int64_t atoms;
+    int64_t widest; // atoms of the largest ClockExpr inside (0: none)
   };
   const auto limit = [](int64_t depth) {
     if (depth > kMaxNesting)
@@ -138,19 +167,32 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
     const bool merge = isClocks(left) && isClocks(right);
     const int64_t depth = merge ? 1 : std::max(left.depth, right.depth) + 1;
     limit(depth);
-    return Built{model::makeConjunction(std::move(left.e), std::move(right.e)), depth,
-                 left.atoms + right.atoms};
+    const int64_t widest = merge ? left.widest + right.widest : std::max(left.widest, right.widest);
+    return Built{model::makeConjunction(std::move(left.e), std::move(right.e)), depth, widest};
   };
   const auto disjunction = [&](Built left, Built right) {
     const int64_t depth = std::max(left.depth, right.depth) + 1;
     limit(depth);
-    return Built{orExpr(std::move(left.e), std::move(right.e)), depth, left.atoms + right.atoms};
+    return Built{orExpr(std::move(left.e), std::move(right.e)), depth,
+                 std::max(left.widest, right.widest)};
+  };
+  // Joins built[first, last) pairwise by halves; recursion depth about
+  // log2(last - first).
+  const std::function<Built(std::vector<Built> &, size_t, size_t, bool)> halves =
+      [&](std::vector<Built> &built, size_t first, size_t last, bool conjoin) -> Built {
+    if (last - first == 1)
+      return std::move(built[first]);
+    const size_t middle = first + (last - first + 1) / 2;
+    Built left = halves(built, first, middle, conjoin);
+    Built right = halves(built, middle, last, conjoin);
+    return conjoin ? conjunction(std::move(left), std::move(right))
+                   : disjunction(std::move(left), std::move(right));
   };
   const auto leaf = [](TCTLExpressionHandle h) {
     if (const auto *c = dynamic_cast<const model::ClockExpr *>(h.get()))
       return Built{h, 1, int64_t(c->getAtoms().size())};
     if (dynamic_cast<const model::OrExpr *>(h.get()) != nullptr)
-      return Built{h, 2, 2}; // x != c
+      return Built{h, 2, 1}; // x != c
     return Built{h, 1, 0};
   };
 
@@ -164,12 +206,19 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
       std::vector<expression_t> operands;
       if (!hasBase(node, type_t::INT) && !hasBase(node, type_t::BOOL)) {
         switch (node.getKind()) {
-        case K::AND: // the right operand is built first
-          operands = {node[1], node[0]};
+        case K::AND:
+        case K::OR: {
+          std::vector<expression_t> chain = operatorChain(node);
+          if (chain.size() > kShortChain) {
+            operands = std::move(chain);
+            stack.back().balanced = true;
+          } else if (node.getKind() == K::AND) {
+            operands = {node[1], node[0]}; // the right operand is built first
+          } else {
+            operands = {node[0], node[1]};
+          }
           break;
-        case K::OR:
-          operands = {node[0], node[1]};
-          break;
+        }
         case K::NOT:
           operands = {node[0]};
           break;
@@ -218,9 +267,27 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
     }
     const expression_t node = stack.back().e;
     const size_t count = stack.back().operands.size();
+    const bool balanced = stack.back().balanced;
     stack.pop_back();
     std::vector<Built> built(results.end() - long(count), results.end());
     results.resize(results.size() - count);
+    if (balanced) {
+      const bool conjoin = node.getKind() == K::AND;
+      if (conjoin) {
+        // Neighbouring clock conjunctions merge one after the other (linear
+        // in their atoms); what is left is joined by halves.
+        std::vector<Built> items;
+        for (Built &b : built) {
+          if (!items.empty() && isClocks(items.back()) && isClocks(b))
+            items.back() = conjunction(std::move(items.back()), std::move(b));
+          else
+            items.push_back(std::move(b));
+        }
+        built.swap(items);
+      }
+      results.push_back(halves(built, 0, built.size(), conjoin));
+      continue;
+    }
     Built r;
     switch (node.getKind()) {
     case K::AND:
@@ -230,9 +297,14 @@ TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
       r = disjunction(std::move(built[0]), std::move(built[1]));
       break;
     case K::NOT: {
-      const int64_t depth = built[0].depth - 1 + std::max<int64_t>(built[0].atoms, 1);
+      // Each ClockExpr becomes a disjunction of at most negationDepth levels
+      // (which merges back into one node when negated again); conjunctions
+      // and disjunctions trade places.
+      const int64_t depth =
+          built[0].depth - 1 +
+          model::ClockExpr::negationDepth(size_t(std::max<int64_t>(built[0].widest, 1)));
       limit(depth);
-      r = Built{built[0].e->negate(), depth, built[0].atoms};
+      r = Built{built[0].e->negate(), depth, built[0].widest};
       break;
     }
     case K::INLINEIF: {

@@ -110,6 +110,17 @@ public:
   static constexpr size_t kInlineAtoms = 32;
   /// Atoms up to which `negate` gives a left-nested chain.
   static constexpr size_t kLeftNestedNegation = 1000;
+  /// The depth of the tree `negate` gives for `atoms` atoms (a single
+  /// ClockExpr counts 1): `atoms` up to kLeftNestedNegation, else
+  /// ceil(log2(atoms)) + 1. Expects atoms >= 1.
+  static int64_t negationDepth(size_t atoms) {
+    if (atoms <= kLeftNestedNegation)
+      return int64_t(atoms);
+    int64_t depth = 1;
+    for (size_t span = 1; span < atoms; span *= 2)
+      ++depth;
+    return depth;
+  }
 
 private:
   friend TCTLExpressionHandle makeConjunction(TCTLExpressionHandle left,

@@ -281,29 +281,61 @@ TEST_F(Properties, LongConjunctionsBuildWithoutDeepRecursion) {
   EXPECT_EQ(fromPart->getAtoms().size(), size_t(terms / 2 + 1));
 }
 
-TEST_F(Properties, TreesDeeperThanTheLimitAreRefused) {
-  // Disjunctions nest; property trees are printed, negated and released by
-  // recursion, so a chain beyond the nesting limit is refused.
+TEST_F(Properties, LongChainsAreBalancedAndOnlyDeepNestingIsRefused) {
+  // Property trees are printed, negated and released by recursion. A chain
+  // of one operator longer than a thousand operands is built balanced (the
+  // same operands in the same order); nesting that no regrouping flattens
+  // is refused beyond the limit.
   const expression_t atom = model.expr("x > 5");
+  const expression_t other = model.expr("y < 2");
   const std::string message =
       "Expression nesting deeper than " + std::to_string(Compiler::kMaxNesting) + " levels";
+  constexpr int terms = 20000;
   expression_t chain = atom;
+  for (int k = 1; k < terms; ++k)
+    chain = expression_t::createBinary(atom.getPosition(), K::OR, chain, k % 2 ? other : atom,
+                                       type_t::CONSTRAINT);
+  model::TCTLExpressionHandle wide = model.compiler->makeTCTLExpression(chain);
+  model::DisjunctList disjuncts;
+  wide->collectDisjuncts(disjuncts);
+  ASSERT_EQ(disjuncts.size(), size_t(terms));
+  for (size_t k : {size_t(0), size_t(1), size_t(terms - 2), size_t(terms - 1)}) {
+    const ClockExpr *c = clocks(disjuncts[k].front());
+    ASSERT_NE(c, nullptr);
+    if (k % 2 == 0)
+      expectAtom(c->getAtoms()[0], {0, 1, -5, true, {}, {1}, -5, -5}, "x > 5");
+    else
+      expectAtom(c->getAtoms()[0], {2, 0, 2, true, {2}, {}, 2, 2}, "y < 2");
+  }
+  std::ostringstream printed;
+  wide->print(printed);
+  EXPECT_EQ(printed.str().size(), size_t(terms) * 5 + size_t(terms - 1) * 6);
+
+  // x > 5 || (y < 2 && (x > 5 || (y < 2 && ...))): alternating operators.
+  expression_t nested = atom;
   for (int k = 1; k < 200000; ++k)
-    chain = expression_t::createBinary(atom.getPosition(), K::OR, chain, atom, type_t::CONSTRAINT);
+    nested = expression_t::createBinary(atom.getPosition(), k % 2 ? K::AND : K::OR,
+                                        k % 2 ? other : atom, nested, type_t::CONSTRAINT);
   try {
-    model.compiler->makeTCTLExpression(chain);
+    model.compiler->makeTCTLExpression(nested);
     FAIL() << "no error";
   } catch (const RuntimeError &error) {
     EXPECT_EQ(error.what(), message);
   }
-  // The negation of n merged atoms is a chain of n - 1 disjunctions.
+
+  // The negation of more merged atoms than the limit builds: their
+  // negations are joined by halves.
   expression_t atoms = atom;
-  for (int k = 1; k <= Compiler::kMaxNesting; ++k)
-    atoms = expression_t::createBinary(atom.getPosition(), K::AND, atoms, atom, type_t::INVARIANT);
+  for (int k = 1; k <= 3 * Compiler::kMaxNesting; ++k)
+    atoms = expression_t::createBinary(atom.getPosition(), K::AND, atoms, other, type_t::INVARIANT);
   const expression_t negation =
       expression_t::createUnary(atom.getPosition(), K::NOT, atoms, type_t::CONSTRAINT);
-  EXPECT_THROW(model.compiler->makeTCTLExpression(negation), RuntimeError);
-  // Within the limit both build, and the disjunction prints.
+  model::TCTLExpressionHandle negatedAtoms = model.compiler->makeTCTLExpression(negation);
+  model::DisjunctList negatedDisjuncts;
+  negatedAtoms->collectDisjuncts(negatedDisjuncts);
+  EXPECT_EQ(negatedDisjuncts.size(), size_t(3 * Compiler::kMaxNesting + 1));
+
+  // Shorter chains keep the parser's left-nested shape.
   expression_t shallow = atom;
   for (int k = 1; k < 100; ++k)
     shallow =
