@@ -52,8 +52,8 @@ struct GenEdge {
   std::vector<Atom> guard;
   int valueGuard = -1; // v == valueGuard
   Sync sync = kNoSync;
-  std::vector<int> resets;
-  int assign = -1; // v = assign
+  std::vector<std::pair<int, int>> resets; // clock = value
+  int assign = -1;                         // v = assign
 };
 
 struct GenProcess {
@@ -136,9 +136,11 @@ GenModel generate(uint32_t seed, bool bounded) {
       // A broadcast receiver tests no clock.
       if (edge.sync == kReceiveB)
         edge.guard.clear();
+      // Values above 0 only without difference constraints, where the
+      // extrapolations stay exact with them.
       for (int k = 0; k < m.clocks; ++k)
         if (pick(bounded ? 2 : 3) == 0)
-          edge.resets.push_back(k);
+          edge.resets.push_back({k, !bounded && pick(4) == 0 ? 1 + pick(2) : 0});
       if (pick(3) == 0)
         edge.assign = pick(3);
       proc.edges.push_back(edge);
@@ -194,8 +196,8 @@ GenModel generate(uint32_t seed, bool bounded) {
       if (edge.sync != kNoSync)
         out << "sync " << syncs[edge.sync] << "; ";
       std::vector<std::string> assign;
-      for (int k : edge.resets)
-        assign.push_back(clockName(k) + " = 0");
+      for (const auto &reset : edge.resets)
+        assign.push_back(clockName(reset.first) + " = " + std::to_string(reset.second));
       if (edge.assign >= 0)
         assign.push_back("v = " + std::to_string(edge.assign));
       for (size_t i = 0; i < assign.size(); ++i)
@@ -291,8 +293,8 @@ private:
 
   void apply(const GenEdge &e, int p, Point &s) const {
     s[static_cast<size_t>(p)] = e.target;
-    for (int k : e.resets)
-      clock(s, k) = 0;
+    for (const auto &reset : e.resets)
+      clock(s, reset.first) = std::min(reset.second, cap);
     if (e.assign >= 0)
       s[static_cast<size_t>(n)] = e.assign;
   }
