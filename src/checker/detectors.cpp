@@ -4,7 +4,6 @@
 #include "checker/liveness_support.h"
 #include "checker/restricted_delay_filter.h"
 #include "dbm/dbm.h"
-#include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
 #include "model/control_state.h"
 #include "model/edge.h"
@@ -46,19 +45,9 @@ struct Collect {
   bool operator()(engine::TransitionItem *item) const { return detector->collectTransition(item); }
 };
 
-struct Remove {
-  DeadlockDetector *detector;
-  bool operator()(engine::TransitionItem *item) const { return detector->removePredecessor(item); }
-};
-
 } // namespace
 
-DeadlockDetector::DeadlockDetector() {
-  successors = new engine::NewSuccessorFilter();
-  collection.add(successors);
-  auto *remove = new pipeline::FunctionToSinkAdapter<Remove, engine::TransitionItem>(Remove{this});
-  collection.add(remove);
-  successors->connect(remove);
+DeadlockDetector::DeadlockDetector() : helper(new DeadlockHelper()) {
   transitions = new engine::EnumeratingTransitionFilter();
   collection.add(transitions);
   auto *collect =
@@ -68,7 +57,7 @@ DeadlockDetector::DeadlockDetector() {
 }
 
 DeadlockDetector::~DeadlockDetector() {
-  assert(current == nullptr);
+  assert(!busy);
   // Between computations the region is FALSE, so no diagram node is held
   // when the package may already be gone.
   region = cdd_false();
@@ -76,6 +65,7 @@ DeadlockDetector::~DeadlockDetector() {
 
 void DeadlockDetector::setProperty(const char *key, void *value) {
   collection.setProperty(key, value);
+  helper->setProperty(key, value);
   if (key == pipeline::keys::SYSTEM)
     system = static_cast<model::System *>(value);
   else if (key == pipeline::keys::EXPRESSION) {
@@ -84,6 +74,11 @@ void DeadlockDetector::setProperty(const char *key, void *value) {
     if (negation)
       negation->collectDisjuncts(negationDisjuncts);
   }
+}
+
+void DeadlockDetector::activate() {
+  collection.activate();
+  helper->activate();
 }
 
 bool DeadlockDetector::put(engine::TransitionItem *item) {
@@ -100,41 +95,12 @@ bool DeadlockDetector::collectTransition(engine::TransitionItem *item) {
   const model::ConstEdgeArray edges = item->second;
   if (edges.isEmpty())
     return clockFree;
-  // Once a clock-free combination is known the answer is settled.
-  if (clockFree)
-    return true;
   for (model::Edge *edge : edges) {
     const model::TCTLExpression *invariant = edge->target->invariant.get();
-    if (!edge->guard->isClockFree() || (invariant && !invariant->isClockFree())) {
-      clockTransitions.push_back(model::internEdgeArray(edges));
+    if (!edge->guard->isClockFree() || (invariant && !invariant->isClockFree()))
       return false;
-    }
   }
   clockFree = true;
-  return true;
-}
-
-bool DeadlockDetector::removePredecessor(engine::TransitionItem *item) {
-  model::GlobalState *successor = item->first;
-  if (!failure && !overflow && region != cdd_false()) {
-    try {
-      if (system->checkInvariants(*successor)) {
-        system->predecessorZone(*current, item->second, successor->zone);
-        if (!successor->zone->isEmpty()) {
-          if (!noPast)
-            dbm_past(successor->zone->bounds(), successor->zone->getDim(), 1);
-          subtract(*successor->zone);
-        }
-      }
-    } catch (const CannotEvaluateExpression &error) {
-      // The combination cannot fire from this state, as when the successor
-      // stage drops it: it saves no valuation from being deadlocked.
-      model::reportEvaluationFailure("State discarded: ", error);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  successor->release();
   return true;
 }
 
@@ -153,57 +119,40 @@ void DeadlockDetector::subtract(const model::region &zone) {
 
 bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   assert(state && system && negation);
-  assert(current == nullptr && "the deadlock detector is not re-entrant");
-  clockTransitions.clear();
+  assert(!busy && "the deadlock detector is not re-entrant");
   clockFree = false;
-  const bool stuck = !canDelay(*system, *state);
   // The combinations are enumerated on the state's future: the search hands
   // in states delayed only inside the property, and a guard that the zone
   // does not meet yet may be met after waiting.
   OwnedStateList delayed;
   model::GlobalState *waited = state->clone();
   delayed.states.push_back(waited);
-  if (!stuck) {
+  if (canDelay(*system, *state)) {
     waited->delay();
     system->checkInvariants(*waited);
   }
+  // A combination without clocks fires from every valuation.
   if (transitions->put(waited))
     return false;
-  if (!cdd_is_initialised())
-    throw std::bad_alloc();
 
-  // Whatever happens, the detector leaves with no current state and a FALSE
-  // region.
+  // Whatever happens, the detector leaves with a FALSE region.
   struct Finish {
     DeadlockDetector &detector;
     ~Finish() {
-      detector.current = nullptr;
+      detector.busy = false;
       detector.region = cdd_false();
-      detector.failure = nullptr;
       detector.overflow = false;
     }
   } finish{*this};
-
-  current = state;
-  failure = nullptr;
+  busy = true;
   overflow = false;
-  noPast = stuck;
 
-  region = state->zone->toCDD();
-  if (cdd_is_null(region))
+  // The deadlocked valuations of the state's future, cut to its own zone.
+  const cdd deadlocked = helper->deadlockedRegion(waited);
+  const cdd zone = state->zone->toCDD();
+  if (cdd_is_null(zone))
     throw RuntimeError("Deadlock region too complex");
-
-  for (model::ConstEdgeArray edges : clockTransitions) {
-    if (region == cdd_false() || failure || overflow)
-      break;
-    engine::TransitionItem item(waited->clone(), edges);
-    successors->put(&item);
-  }
-  if (failure)
-    std::rethrow_exception(failure);
-  if (overflow)
-    throw RuntimeError("Deadlock region too complex");
-  region = cdd_reduce(region);
+  region = cdd_apply_reduce(zone, deadlocked, cddop_and);
   if (cdd_is_null(region))
     throw RuntimeError("Deadlock region too complex");
   if (region == cdd_false())

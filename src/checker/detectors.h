@@ -9,6 +9,7 @@
 
 #include "base/handle.h"
 #include "cdd/cdd.h"
+#include "checker/deadlock_helper.h"
 #include "checker/result_sinks.h"
 #include "engine/transition_item.h"
 #include "model/edge_array.h"
@@ -20,7 +21,6 @@
 #include <vector>
 
 namespace engine {
-class NewSuccessorFilter;
 class EnumeratingTransitionFilter;
 } // namespace engine
 
@@ -41,17 +41,19 @@ private:
 
 class DeadlockDetector : public pipeline::CompoundFilter<engine::TransitionItem, ResultItem> {
 public:
-  /// Creates and owns a successor stage feeding `removePredecessor` and an
-  /// enumeration stage feeding `collectTransition` (not connected to each
-  /// other).
+  /// Creates and owns an enumeration stage feeding `collectTransition`, and
+  /// a `DeadlockHelper` that computes the deadlocked region.
   DeadlockDetector();
   ~DeadlockDetector() override;
   DeadlockDetector(const DeadlockDetector &) = delete;
   DeadlockDetector &operator=(const DeadlockDetector &) = delete;
 
-  /// Forwards the pair to the inner stages; "old-kolmerat:SYSTEM" is also
-  /// kept, and "old-kolmerat:EXPRESSION" (the property) is kept negated.
+  /// Forwards the pair to the inner stages and the helper;
+  /// "old-kolmerat:SYSTEM" is also kept, and "old-kolmerat:EXPRESSION" (the
+  /// property) is kept negated.
   void setProperty(const char *key, void *value) override;
+  /// Activates the inner stages and the helper.
+  void activate() override;
 
   /// Reports (i, i) when `isDeadlocked` says so for the state. Always true;
   /// the state stays the caller's (it is neither changed nor kept).
@@ -65,16 +67,12 @@ public:
   /// state is not changed. Not re-entrant.
   bool isDeadlocked(model::GlobalState *state);
 
-  /// Enumeration output: lists every combination that mentions a clock; the
-  /// final item (empty edges) answers whether some combination mentions
-  /// none, in its guards or in its targets' invariants (a clock invariant
-  /// of a target can forbid an unguarded edge, so such a combination fires
-  /// only where its successor's zone says).
+  /// Enumeration output: the final item (empty edges) answers whether some
+  /// combination mentions no clock, in its guards or in its targets'
+  /// invariants (a clock invariant of a target can forbid an unguarded
+  /// edge, so such a combination fires only where its successor's zone
+  /// says); such a combination fires from every valuation.
   bool collectTransition(engine::TransitionItem *item);
-  /// Successor output: takes the combination's predecessor zone, and its
-  /// past when time may pass in the current state, out of the region;
-  /// releases the successor. Always true.
-  bool removePredecessor(engine::TransitionItem *item);
 
 private:
   // region := region AND NOT zone; the zone must be closed; an empty zone
@@ -85,15 +83,13 @@ private:
   model::TCTLExpressionHandle negation;
   /// The negation's disjunctive normal form.
   model::DisjunctList negationDisjuncts;
-  engine::NewSuccessorFilter *successors = nullptr;
   engine::EnumeratingTransitionFilter *transitions = nullptr;
+  base::Handle<DeadlockHelper> helper;
+  /// FALSE between computations.
   cdd region;
-  model::GlobalState *current = nullptr;
-  std::vector<model::ConstEdgeArray> clockTransitions;
+  bool busy = false;
   bool clockFree = false;
-  bool noPast = false;
   bool overflow = false;
-  std::exception_ptr failure;
 };
 
 } // namespace checker
