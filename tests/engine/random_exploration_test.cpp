@@ -67,7 +67,8 @@ struct GenModel {
   int clocks = 0;
   bool differences = false;
   bool strict = false;
-  int progress = 0; // 1 + which measure, 0 none
+  int progress = 0;    // 1 + which measure, 0 none
+  bool urgent = false; // channel a is urgent (its edges test no clock)
   std::vector<GenProcess> processes;
   int maxConstant = 1;
   std::string text;
@@ -91,6 +92,7 @@ GenModel generate(uint32_t seed, bool bounded) {
   GenModel m;
   m.clocks = 1 + pick(3);
   m.progress = pick(2) == 0 ? 1 + pick(3) : 0;
+  m.urgent = pick(3) == 0;
   const int processCount = 1 + pick(3);
   for (int p = 0; p < processCount; ++p) {
     GenProcess proc;
@@ -134,7 +136,7 @@ GenModel generate(uint32_t seed, bool bounded) {
       const int sync = processCount > 1 ? pick(chain ? 12 : 7) : 0;
       edge.sync = sync < 5 ? static_cast<Sync>(sync) : kNoSync;
       // A broadcast receiver tests no clock.
-      if (edge.sync == kReceiveB)
+      if (edge.sync == kReceiveB || (m.urgent && (edge.sync == kSendA || edge.sync == kReceiveA)))
         edge.guard.clear();
       // Values above 0 only without difference constraints, where the
       // extrapolations stay exact with them.
@@ -160,7 +162,8 @@ GenModel generate(uint32_t seed, bool bounded) {
   out << "clock";
   for (int k = 0; k < m.clocks; ++k)
     out << (k ? ", " : " ") << clockName(k);
-  out << ";\nint[0,2] v;\nchan a;\nbroadcast chan b;\n";
+  out << ";\nint[0,2] v;\n"
+      << (m.urgent ? "urgent chan a;\n" : "chan a;\n") << "broadcast chan b;\n";
   for (size_t p = 0; p < m.processes.size(); ++p) {
     const GenProcess &proc = m.processes[p];
     out << "process P" << p << "() {\n  state ";
@@ -314,6 +317,10 @@ private:
       anyCommitted |= committed(s, p);
       anyUrgent |= process(p).urgent[static_cast<size_t>(location(s, p))] != 0;
     }
+    // An enabled synchronisation on the urgent channel forbids waiting.
+    for (int p = 0; p < n && m.urgent && !anyUrgent; ++p)
+      for (int q = 0; q < n && !anyUrgent; ++q)
+        anyUrgent = p != q && !enabled(s, p, kSendA).empty() && !enabled(s, q, kReceiveA).empty();
     if (!anyCommitted && !anyUrgent) {
       Point t = s;
       for (int k = 0; k < m.clocks; ++k)
