@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::silenceXmlReports();
   ZOLT::TimedAutomataSystem *system = fixedSystem();
   const std::string text = fuzz::textOf(data, size);
-  fuzz::BudgetScope budget(fuzz::kInputBudget);
+  fuzz::BudgetScope budget(fuzz::inputBudget());
   try {
     ErrorHandler errors;
     ZOLT::expression_t e = ZOLT::parseCheckedExpression(text.c_str(), &errors, system, true);

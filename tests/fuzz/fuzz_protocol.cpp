@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // must run the same way.
   srand48(0);
   {
-    fuzz::BudgetScope budget(fuzz::kInputBudget);
+    fuzz::BudgetScope budget(fuzz::inputBudget());
     std::istringstream in(text);
     std::ostringstream out;
     runServer(in, out, fuzz::guardedLookup);

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::silenceXmlReports();
   loadModelOnce();
   zoneFormat = static_cast<int32_t>(size % 2);
-  fuzz::BudgetScope budget(fuzz::kInputBudget);
+  fuzz::BudgetScope budget(fuzz::inputBudget());
   std::istringstream in(fuzz::textOf(data, size));
   std::ostringstream out;
   try {

@@ -55,6 +55,15 @@ BudgetScope::BudgetScope(std::size_t limit) { budget = held + limit; }
 BudgetScope::~BudgetScope() { budget = 0; }
 std::size_t heldBytes() { return held; }
 
+std::size_t inputBudget() {
+  static const std::size_t budget = [] {
+    const char *text = std::getenv("ZARVIK_FUZZ_BUDGET_MB");
+    const long megabytes = text ? std::atol(text) : 0;
+    return std::size_t(megabytes > 0 ? megabytes : 96) << 20;
+  }();
+  return budget;
+}
+
 namespace {
 void dropReport(void *, const char *, ...) {}
 void dropStructuredReport(void *, xmlErrorPtr) {}

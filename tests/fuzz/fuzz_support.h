@@ -37,9 +37,11 @@ std::size_t heldBytes();
 /// error: a fuzzer sends thousands of them.
 void silenceXmlReports();
 
-/// The budget of one input: far below the fuzzer's own memory limit, far
-/// above what any sensible small model needs.
-constexpr std::size_t kInputBudget = std::size_t(96) << 20;
+/// The budget of one input: 96 MB, far below the fuzzer's own memory limit
+/// and far above what any sensible small model needs; the environment
+/// variable ZARVIK_FUZZ_BUDGET_MB sets another (a small one drives inputs
+/// into the out-of-memory paths).
+std::size_t inputBudget();
 
 } // namespace fuzz
 

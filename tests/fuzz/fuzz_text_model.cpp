@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text = fuzz::textOf(data, size);
-  fuzz::BudgetScope budget(fuzz::kInputBudget);
+  fuzz::BudgetScope budget(fuzz::inputBudget());
   try {
     ZOLT::TimedAutomataSystem system;
     ErrorHandler errors;

@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::silenceXmlReports();
   const std::string text = fuzz::textOf(data, size);
-  fuzz::BudgetScope budget(fuzz::kInputBudget);
+  fuzz::BudgetScope budget(fuzz::inputBudget());
   try {
     ZOLT::TimedAutomataSystem system;
     ErrorHandler errors;

@@ -14,6 +14,9 @@
 # fails lands in BUILD_DIR/fuzz/TARGET/ as crash-*, timeout-*, leak-* or oom-*.
 # Once its cause is mended, copy it to tests/fuzz/regressions/TARGET/ under a
 # name that says what it shows; every build replays it (CTest fuzz_TARGET).
+# ZARVIK_FUZZ_BUDGET_MB (default 96) is the memory one input may hold before
+# operator new fails as under a process limit; a small value (say 4) drives
+# inputs into the out-of-memory paths.
 # Inputs run in a child process (-fork=1), so a failing input is saved and the
 # run goes on: look in BUILD_DIR/fuzz/TARGET/ when it ends.
 set -eu
