@@ -442,6 +442,12 @@ std::set<std::string> explore(model::System *system, ExplorationOptions options,
     run.reuse(always(), kReportLimit);
     EXPECT_LT(run.sink.texts.size(), kReportLimit) << "the reuse does not end";
   }
+  // Every reported state's trace leads from the start to its locations.
+  for (size_t k = 0; options.trace && k < run.sink.texts.size(); ++k) {
+    const std::string &text = run.sink.texts[k];
+    EXPECT_EQ(run.replayLocations(k), text.substr(0, text.find(';')))
+        << "trace of report " << k << (reuse ? " after reuse" : "");
+  }
   return run.reportedSet();
 }
 
@@ -478,7 +484,7 @@ void compareAll(const GenModel &m, model::System *system, const std::set<std::st
         o.extrapolation = extrapolation;
         o.reduction = reduction;
         o.compact = (order + reduction) % 2 == 0;
-        o.trace = reduction == 1;
+        o.trace = reduction > 0 || order == 2;
         std::set<std::string> got = explore(system, o, reduction > 0);
         EXPECT_EQ(got, expected) << describe(o, "exact") << listing(got) << "\n" << where;
 
