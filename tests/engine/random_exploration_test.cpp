@@ -54,6 +54,7 @@ struct GenEdge {
   Sync sync = kNoSync;
   std::vector<std::pair<int, int>> resets; // clock = value
   int assign = -1;                         // v = assign
+  bool increment = false;                  // v = v + 1 (outside the range of v: no successor)
 };
 
 struct GenProcess {
@@ -145,6 +146,8 @@ GenModel generate(uint32_t seed, bool bounded) {
           edge.resets.push_back({k, !bounded && pick(4) == 0 ? 1 + pick(2) : 0});
       if (pick(3) == 0)
         edge.assign = pick(3);
+      else if (pick(5) == 0)
+        edge.increment = true;
       proc.edges.push_back(edge);
     }
     m.processes.push_back(proc);
@@ -203,6 +206,8 @@ GenModel generate(uint32_t seed, bool bounded) {
         assign.push_back(clockName(reset.first) + " = " + std::to_string(reset.second));
       if (edge.assign >= 0)
         assign.push_back("v = " + std::to_string(edge.assign));
+      if (edge.increment)
+        assign.push_back("v = v + 1");
       for (size_t i = 0; i < assign.size(); ++i)
         out << (i ? ", " : "assign ") << assign[i];
       if (!assign.empty())
@@ -294,12 +299,16 @@ private:
     return e.valueGuard < 0 || value(s) == e.valueGuard;
   }
 
-  void apply(const GenEdge &e, int p, Point &s) const {
+  /// False when the update leaves the range of v.
+  bool apply(const GenEdge &e, int p, Point &s) const {
     s[static_cast<size_t>(p)] = e.target;
     for (const auto &reset : e.resets)
       clock(s, reset.first) = std::min(reset.second, cap);
     if (e.assign >= 0)
       s[static_cast<size_t>(n)] = e.assign;
+    if (e.increment)
+      ++s[static_cast<size_t>(n)];
+    return value(s) <= 2;
   }
 
   /// The enabled edges of process p on `sync`, in the process's order.
@@ -332,8 +341,8 @@ private:
         continue;
       for (const GenEdge *e : enabled(s, p, kNoSync)) {
         Point t = s;
-        apply(*e, p, t);
-        next.push_back(t);
+        if (apply(*e, p, t))
+          next.push_back(t);
       }
     }
     for (int p = 0; p < n; ++p) {
@@ -343,9 +352,8 @@ private:
             continue;
           for (const GenEdge *receive : enabled(s, q, kReceiveA)) {
             Point t = s;
-            apply(*send, p, t);
-            apply(*receive, q, t);
-            next.push_back(t);
+            if (apply(*send, p, t) && apply(*receive, q, t))
+              next.push_back(t);
           }
         }
       for (const GenEdge *send : enabled(s, p, kSendB)) {
@@ -367,10 +375,11 @@ private:
         std::vector<size_t> choice(receivers.size(), 0);
         for (;;) {
           Point t = s;
-          apply(*send, p, t);
-          for (size_t i = 0; i < receivers.size(); ++i)
-            apply(*receivers[i][choice[i]], who[i], t);
-          next.push_back(t);
+          bool ok = apply(*send, p, t);
+          for (size_t i = 0; ok && i < receivers.size(); ++i)
+            ok = apply(*receivers[i][choice[i]], who[i], t);
+          if (ok)
+            next.push_back(t);
           size_t i = 0;
           while (i < choice.size() && ++choice[i] == receivers[i].size())
             choice[i++] = 0;
