@@ -3,6 +3,9 @@
 // `DFSStack` holds the current path: one node per state, the newest on top,
 // and a hash table of the nodes by their discrete part so that a new state
 // finds the path states it may close a cycle with without walking the path.
+// One transition may give several states (the delay stages split it by
+// disjunct and by part); they lie on top of each other but each names its
+// parent, and only the parent chain is the path.
 // `WaitingStack` holds the transitions still to try, each naming the path
 // state it leaves (the very state a node holds, not a copy).
 //
