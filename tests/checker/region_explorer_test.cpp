@@ -9,8 +9,8 @@
 // one edge (zeno or not), ends where no edge can ever be taken and waiting
 // never leaves the property, or lets time pass for ever. The generated
 // models have strict and non-strict constraints, up to three clocks,
-// committed and urgent locations, two binary channels (one urgent) and a
-// bounded integer.
+// committed and urgent locations, two binary channels (one urgent), a
+// broadcast channel and a bounded integer.
 
 #include "driver_fixture.h"
 
@@ -53,7 +53,8 @@ struct GenEdge {
   std::vector<ClockAtom> guard;
   int varGuard = -1; // v == varGuard, or none
   int sync = 0;      // +1 send, -1 receive, 0 none
-  int channel = 0;   // 0 "a", 1 the urgent "u" (its edges have no clock guard)
+  int channel = 0;   // 0 "a", 1 the urgent "u" (no clock guards), 2 the broadcast "b"
+                     // (no clock guards on receivers)
   std::vector<int> resets;
   int varAssign = -1;
 };
@@ -89,7 +90,7 @@ GenModel generate(uint32_t seed) {
   out << "clock";
   for (int k = 0; k < m.clocks; ++k)
     out << (k ? ", x" : " x") << k;
-  out << ";\nint[0,2] v;\nchan a;\nurgent chan u;\n";
+  out << ";\nint[0,2] v;\nchan a;\nurgent chan u;\nbroadcast chan b;\n";
   for (int p = 0; p < processCount; ++p) {
     GenProcess proc;
     proc.locations.resize(size_t(2 + pick(3)));
@@ -112,8 +113,8 @@ GenModel generate(uint32_t seed) {
         edge.varGuard = pick(3);
       if (processCount > 1 && pick(2) == 0) {
         edge.sync = pick(2) ? 1 : -1;
-        edge.channel = pick(2);
-        if (edge.channel == 1)
+        edge.channel = pick(3);
+        if (edge.channel == 1 || (edge.channel == 2 && edge.sync < 0))
           edge.guard.clear();
       }
       for (int k = 0; k < m.clocks; ++k)
@@ -160,7 +161,8 @@ GenModel generate(uint32_t seed) {
         out << "; ";
       }
       if (edge.sync)
-        out << "sync " << (edge.channel ? "u" : "a") << (edge.sync > 0 ? "!" : "?") << "; ";
+        out << "sync "
+            << "aub"[edge.channel] << (edge.sync > 0 ? "!" : "?") << "; ";
       std::vector<std::string> assign;
       for (int k : edge.resets)
         assign.push_back("x" + std::to_string(k) + " = 0");
@@ -369,6 +371,39 @@ public:
           normalise(t);
           if (invariantsHold(t))
             f(t);
+        } else if (e.sync > 0 && e.channel == 2) {
+          // The sender with one enabled receiving edge of every process
+          // that has one.
+          std::vector<std::vector<const GenEdge *>> choices(n);
+          for (size_t q = 0; q < n; ++q)
+            if (q != p)
+              for (const GenEdge &r : m.processes[q].edges)
+                if (r.sync < 0 && r.channel == 2 && r.source == s.loc[q] && guardHolds(r, s))
+                  choices[q].push_back(&r);
+          std::vector<size_t> pickIndex(n, 0);
+          for (;;) {
+            bool withCommitted = committed(p);
+            RegionState t = s;
+            apply(e, p, t);
+            for (size_t q = 0; q < n; ++q)
+              if (!choices[q].empty()) {
+                withCommitted |= committed(q);
+                apply(*choices[q][pickIndex[q]], q, t);
+              }
+            normalise(t);
+            if ((!anyCommitted || withCommitted) && invariantsHold(t))
+              f(t);
+            size_t q = 0;
+            for (; q < n; ++q) {
+              if (choices[q].empty())
+                continue;
+              if (++pickIndex[q] < choices[q].size())
+                break;
+              pickIndex[q] = 0;
+            }
+            if (q == n)
+              break;
+          }
         } else if (e.sync > 0) {
           for (size_t q = 0; q < n; ++q) {
             if (q == p)
