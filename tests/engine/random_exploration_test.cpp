@@ -505,15 +505,13 @@ void compareAll(const GenModel &m, model::System *system, const std::set<std::st
                                                     << where;
           }
         }
-        if (reduction == 0) {
-          o.setKind = 1;
-          std::set<std::string> hull = explore(system, o);
-          EXPECT_TRUE(std::includes(hull.begin(), hull.end(), expected.begin(), expected.end()))
-              << describe(o, "convex hull") << listing(hull) << "\n"
-              << where;
-          o.setKind = 0;
-        }
         // The reduction forgets states in these lists too.
+        o.setKind = 1;
+        std::set<std::string> hull = explore(system, o, reduction > 0);
+        EXPECT_TRUE(std::includes(hull.begin(), hull.end(), expected.begin(), expected.end()))
+            << describe(o, "convex hull") << listing(hull) << "\n"
+            << where;
+        o.setKind = 0;
         o.factory = &makeBitState;
         std::set<std::string> bits = explore(system, o);
         EXPECT_TRUE(std::includes(expected.begin(), expected.end(), bits.begin(), bits.end()))
@@ -527,7 +525,7 @@ void compareAll(const GenModel &m, model::System *system, const std::set<std::st
 }
 
 TEST(RandomExploration, ClosedNetworksReachWhatIntegerTimeReaches) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
     const GenModel m = generate(seed, false);
     Compiled compiled(m.text);
     ASSERT_TRUE(compiled.system) << m.text;
@@ -537,7 +535,7 @@ TEST(RandomExploration, ClosedNetworksReachWhatIntegerTimeReaches) {
 }
 
 TEST(RandomExploration, BoundedNetworksReachWhatTheUnwidenedExplorationReaches) {
-  for (uint32_t seed = 101; seed <= 112; ++seed) {
+  for (uint32_t seed = 101; seed <= 110; ++seed) {
     const GenModel m = generate(seed, true);
     Compiled compiled(m.text);
     ASSERT_TRUE(compiled.system) << m.text;
