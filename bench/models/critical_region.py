@@ -15,6 +15,9 @@ first.
 import sys
 from xml.sax.saxutils import escape
 
+import ta_xml
+from ta_xml import transition
+
 
 def queries(n):
     return [
@@ -26,33 +29,9 @@ def queries(n):
     ]
 
 
-def transition(prefix, source, target, guard=None, sync=None, assignment=None):
-    out = ["<transition>",
-           '<source ref="%s_%s"/><target ref="%s_%s"/>' % (prefix, source, prefix, target)]
-    if guard:
-        out.append('<label kind="guard">%s</label>' % guard)
-    if sync:
-        out.append('<label kind="synchronisation">%s</label>' % sync)
-    if assignment:
-        out.append('<label kind="assignment">%s</label>' % assignment)
-    out.append("</transition>")
-    return out
-
-
 def model(n, t=10):
     qs = queries(n)
-    lines = [
-        '<?xml version="1.0" encoding="utf-8"?>',
-        "<!--",
-        "  Benchmark family: critical_region, N = %d, T = %d" % (n, t),
-        "  Standard query: %s" % qs[0][0],
-        "    expected %s" % qs[0][1],
-        "  Also query: %s" % qs[1][0],
-        "    expected %s" % qs[1][1],
-        "  Also query: %s" % qs[2][0],
-        "    expected %s" % qs[2][1],
-        "-->",
-        "<nta>",
+    lines = ta_xml.header("critical_region, N = %d, T = %d" % (n, t), qs) + [
         "<declaration>// Critical region, %d production cells, T = %d" % (n, t),
         "// query: %s" % escape(qs[0][0]),
         "const int N = %d;" % n,
@@ -113,28 +92,14 @@ def model(n, t=10):
     names = ["arbiter%d" % i for i in range(1, n + 1)] + ["prodcell%d" % i for i in range(1, n + 1)]
     inst = ["arbiter%d = arbiter(%d);" % (i, i) for i in range(1, n + 1)]
     inst += ["prodcell%d = prodcell(%d);" % (i, i) for i in range(1, n + 1)]
-    inst[0] = "<instantiation>" + inst[0]
-    inst[-1] += "</instantiation>"
-    lines += inst
+    lines += ta_xml.instantiation(inst)
     lines.append("<system>system counter, %s;</system>" % ", ".join(names))
     lines.append("</nta>")
     return "\n".join(lines) + "\n"
 
 
 def main(argv):
-    args = argv[1:]
-    want_queries = bool(args) and args[0] == "--queries"
-    if want_queries:
-        args = args[1:]
-    if len(args) not in (1, 2) or not all(a.isdigit() for a in args) or int(args[0]) < 1:
-        sys.stderr.write("usage: critical_region.py [--queries] N [T]   (N >= 1)\n")
-        return 2
-    n = int(args[0])
-    if want_queries:
-        sys.stdout.write("".join(q + "\n" for q, _ in queries(n)))
-    else:
-        sys.stdout.write(model(n, *[int(a) for a in args[1:]]))
-    return 0
+    return ta_xml.main(argv, "critical_region", "[T]", (0, 1), queries, model)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,9 @@ printed instead, one per line, the standard query first.
 
 import sys
 
+import ta_xml
+from ta_xml import transition
+
 
 def queries(n):
     starts = " + ".join("Station%d.Start" % i for i in range(1, n + 1))
@@ -27,33 +30,9 @@ def queries(n):
     ]
 
 
-def transition(prefix, source, target, guard=None, sync=None, assignment=None):
-    out = ["<transition>",
-           '<source ref="%s_%s"/><target ref="%s_%s"/>' % (prefix, source, prefix, target)]
-    if guard:
-        out.append('<label kind="guard">%s</label>' % guard)
-    if sync:
-        out.append('<label kind="synchronisation">%s</label>' % sync)
-    if assignment:
-        out.append('<label kind="assignment">%s</label>' % assignment)
-    out.append("</transition>")
-    return out
-
-
 def model(n, lam=808, sigma=26):
     qs = queries(n)
-    lines = [
-        '<?xml version="1.0" encoding="utf-8"?>',
-        "<!--",
-        "  Benchmark family: csmacd, N = %d, lambda = %d, sigma = %d" % (n, lam, sigma),
-        "  Standard query: %s" % qs[0][0],
-        "    expected %s" % qs[0][1],
-        "  Also query: %s" % qs[1][0],
-        "    expected %s" % qs[1][1],
-        "  Also query: %s" % qs[2][0],
-        "    expected %s" % qs[2][1],
-        "-->",
-        "<nta>",
+    lines = ta_xml.header("csmacd, N = %d, lambda = %d, sigma = %d" % (n, lam, sigma), qs) + [
         "<declaration>// CSMA/CD, a bus and %d stations, lambda = %d, sigma = %d" % (n, lam, sigma),
         "// query: %s" % qs[0][0],
         "const int N = %d;" % n,
@@ -108,29 +87,14 @@ def model(n, lam=808, sigma=26):
     lines.append("</template>")
     names = ["Station%d" % i for i in range(1, n + 1)]
     inst = ["%s = Station(%d);" % (p, i) for i, p in enumerate(names, 1)]
-    inst[0] = "<instantiation>" + inst[0]
-    inst[-1] += "</instantiation>"
-    lines += inst
+    lines += ta_xml.instantiation(inst)
     lines.append("<system>system Bus, %s;</system>" % ", ".join(names))
     lines.append("</nta>")
     return "\n".join(lines) + "\n"
 
 
 def main(argv):
-    args = argv[1:]
-    want_queries = bool(args) and args[0] == "--queries"
-    if want_queries:
-        args = args[1:]
-    if len(args) not in (1, 3) or not all(a.isdigit() for a in args) or int(args[0]) < 1:
-        sys.stderr.write("usage: csmacd.py [--queries] N [LAMBDA SIGMA]   (N >= 1)\n")
-        return 2
-    n = int(args[0])
-    if want_queries:
-        sys.stdout.write("".join(q + "\n" for q, _ in queries(n)))
-    else:
-        extra = [int(a) for a in args[1:]]
-        sys.stdout.write(model(n, *extra))
-    return 0
+    return ta_xml.main(argv, "csmacd", "[LAMBDA SIGMA]", (0, 2), queries, model)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,9 @@ first.
 
 import sys
 
+import ta_xml
+from ta_xml import transition
+
 HOLDING = (1, 2, 3, 5, 6, 7)
 
 
@@ -33,36 +36,12 @@ def queries(n):
     ]
 
 
-def transition(prefix, source, target, guard=None, sync=None, assignment=None):
-    out = ["<transition>",
-           '<source ref="%s_%s"/><target ref="%s_%s"/>' % (prefix, source, prefix, target)]
-    if guard:
-        out.append('<label kind="guard">%s</label>' % guard)
-    if sync:
-        out.append('<label kind="synchronisation">%s</label>' % sync)
-    if assignment:
-        out.append('<label kind="assignment">%s</label>' % assignment)
-    out.append("</transition>")
-    return out
-
-
 def model(n, ttrt=None, sa=20, td=0):
     if ttrt is None:
         ttrt = 50 * n
     qs = queries(n)
     params = "TTRT = %d, SA = %d, TD = %d" % (ttrt, sa, td)
-    lines = [
-        '<?xml version="1.0" encoding="utf-8"?>',
-        "<!--",
-        "  Benchmark family: fddi, N = %d, %s" % (n, params),
-        "  Standard query: %s" % qs[0][0],
-        "    expected %s" % qs[0][1],
-        "  Also query: %s" % qs[1][0],
-        "    expected %s" % qs[1][1],
-        "  Also query: %s" % qs[2][0],
-        "    expected %s" % qs[2][1],
-        "-->",
-        "<nta>",
+    lines = ta_xml.header("fddi, N = %d, %s" % (n, params), qs) + [
         "<declaration>// FDDI token ring, %d stations, %s" % (n, params),
         "// query: %s" % qs[0][0],
         "const int N = %d;" % n,
@@ -110,28 +89,14 @@ def model(n, ttrt=None, sa=20, td=0):
     lines.append("</template>")
     names = ["P%d" % i for i in range(1, n + 1)]
     inst = ["%s = P(%d);" % (q, i) for i, q in enumerate(names, 1)]
-    inst[0] = "<instantiation>" + inst[0]
-    inst[-1] += "</instantiation>"
-    lines += inst
+    lines += ta_xml.instantiation(inst)
     lines.append("<system>system %s, R;</system>" % ", ".join(names))
     lines.append("</nta>")
     return "\n".join(lines) + "\n"
 
 
 def main(argv):
-    args = argv[1:]
-    want_queries = bool(args) and args[0] == "--queries"
-    if want_queries:
-        args = args[1:]
-    if len(args) not in (1, 4) or not all(a.isdigit() for a in args) or int(args[0]) < 1:
-        sys.stderr.write("usage: fddi.py [--queries] N [TTRT SA TD]   (N >= 1)\n")
-        return 2
-    n = int(args[0])
-    if want_queries:
-        sys.stdout.write("".join(q + "\n" for q, _ in queries(n)))
-    else:
-        sys.stdout.write(model(n, *[int(a) for a in args[1:]]))
-    return 0
+    return ta_xml.main(argv, "fddi", "[TTRT SA TD]", (0, 3), queries, model)
 
 
 if __name__ == "__main__":

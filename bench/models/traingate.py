@@ -14,6 +14,9 @@ line, the standard query first.
 
 import sys
 
+import ta_xml
+from ta_xml import transition
+
 
 def queries(n):
     crossing = " + ".join("Train%d.Cross" % i for i in range(1, n + 1))
@@ -25,33 +28,9 @@ def queries(n):
     ]
 
 
-def transition(prefix, source, target, guard=None, sync=None, assignment=None):
-    out = ["<transition>",
-           '<source ref="%s_%s"/><target ref="%s_%s"/>' % (prefix, source, prefix, target)]
-    if guard:
-        out.append('<label kind="guard">%s</label>' % guard)
-    if sync:
-        out.append('<label kind="synchronisation">%s</label>' % sync)
-    if assignment:
-        out.append('<label kind="assignment">%s</label>' % assignment)
-    out.append("</transition>")
-    return out
-
-
 def model(n):
     qs = queries(n)
-    lines = [
-        '<?xml version="1.0" encoding="utf-8"?>',
-        "<!--",
-        "  Benchmark family: traingate, N = %d" % n,
-        "  Standard query: %s" % qs[0][0],
-        "    expected %s" % qs[0][1],
-        "  Also query: %s" % qs[1][0],
-        "    expected %s" % qs[1][1],
-        "  Also query: %s" % qs[2][0],
-        "    expected %s" % qs[2][1],
-        "-->",
-        "<nta>",
+    lines = ta_xml.header("traingate, N = %d" % n, qs) + [
         "<declaration>// Train-gate, %d trains" % n,
         "// query: %s" % qs[0][0],
         "const int N = %d;" % n,
@@ -105,28 +84,14 @@ def model(n):
     lines.append("</template>")
     names = ["Train%d" % i for i in range(1, n + 1)]
     inst = ["%s = Train(%d);" % (p, i) for i, p in enumerate(names, 1)]
-    inst[0] = "<instantiation>" + inst[0]
-    inst[-1] += "</instantiation>"
-    lines += inst
+    lines += ta_xml.instantiation(inst)
     lines.append("<system>system Gate, %s;</system>" % ", ".join(names))
     lines.append("</nta>")
     return "\n".join(lines) + "\n"
 
 
 def main(argv):
-    args = argv[1:]
-    want_queries = bool(args) and args[0] == "--queries"
-    if want_queries:
-        args = args[1:]
-    if len(args) != 1 or not args[0].isdigit() or int(args[0]) < 1:
-        sys.stderr.write("usage: traingate.py [--queries] N   (N >= 1)\n")
-        return 2
-    n = int(args[0])
-    if want_queries:
-        sys.stdout.write("".join(q + "\n" for q, _ in queries(n)))
-    else:
-        sys.stdout.write(model(n))
-    return 0
+    return ta_xml.main(argv, "traingate", "", (0,), queries, model)
 
 
 if __name__ == "__main__":
