@@ -17,6 +17,7 @@
 // keeps its nodes in its own pools): after warm-up an evaluation makes
 // none.
 
+#include "counting_new.h"
 #include <benchmark/benchmark.h>
 
 #include "checker/deadlock_expr.h"
@@ -33,24 +34,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-size_t allocations = 0;
-} // namespace
-
-// Kept out of line: inlined into a caller, malloc and free would look
-// mismatched with new and delete to the compiler's checks.
-__attribute__((noinline)) void *operator new(size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void *operator new[](size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { operator delete(p); }
-void operator delete[](void *p, size_t) noexcept { operator delete(p); }
 
 namespace {
 

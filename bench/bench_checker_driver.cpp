@@ -4,6 +4,7 @@
 // 0-3, reporting stored states, stored states per second and transitions per
 // second (the only measure of the bit-state table, which stores none); and the replay of a
 // 10,000-step trace into a path chain, released after each replay.
+#include "bench_support.h"
 #include "checker/job.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
@@ -25,23 +26,6 @@
 #include <string>
 
 namespace {
-
-std::string fischerText(int n) {
-  std::string script = __FILE__;
-  script = script.substr(0, script.rfind('/')) + "/models/fischer.py";
-  std::string command = "python3 '" + script + "' " + std::to_string(n);
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, got);
-  if (pclose(pipe) != 0 || text.empty())
-    throw std::runtime_error("failed: " + command);
-  return text;
-}
 
 /// A job over one record, starting from the initial state.
 class BenchJob : public checker::AbstractJob {
@@ -82,7 +66,7 @@ void BM_UnreachableGoal(benchmark::State &state) {
   options.progress = true; // the job counts the transitions
   ZOLT::TimedAutomataSystem parsed;
   ZOLT::ErrorHandler errors;
-  const std::string text = fischerText(n);
+  const std::string text = bench::fischerText(n);
   ZOLT::loadXmlModelFromMemory(text.c_str(), &errors, &parsed, true);
   if (errors.hasErrors()) {
     state.SkipWithError("model errors");

@@ -8,6 +8,7 @@
 //   - the restricted delay on a property with six disjuncts.
 // Run by hand (Release build); not part of the tests.
 
+#include "bench_support.h"
 #include "base/exceptions.h"
 #include "checker/deadlock_expr.h"
 #include "checker/job.h"
@@ -37,23 +38,6 @@ namespace {
 
 namespace keys = pipeline::keys;
 using base::Handle;
-
-std::string fischerText(int n) {
-  std::string script = __FILE__;
-  script = script.substr(0, script.rfind('/')) + "/models/fischer.py";
-  std::string command = "python3 '" + script + "' " + std::to_string(n);
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, got);
-  if (pclose(pipe) != 0 || text.empty())
-    throw std::runtime_error("failed: " + command);
-  return text;
-}
 
 // Successors computed in this process (every transition a search takes).
 long successors = 0;
@@ -183,7 +167,7 @@ const char *const kFischerQueries[] = {"E[] P1.x < 50 && not P1.cs", "A<> P1.x >
 void BM_FischerLiveness(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const std::string query = kFischerQueries[state.range(1)];
-  const std::string text = fischerText(n);
+  const std::string text = bench::fischerText(n);
   const std::string verdict = runChecks(state, text, true, query);
   state.counters["passed"] = double(passedSize(text, query, query.rfind("A<>", 0) == 0));
   state.SetLabel(query + ", " + verdict);

@@ -4,6 +4,8 @@
 // and 10 processes (the model from bench/models/fischer.py); and the speed
 // of enumeration alone. Heap allocations are counted by the replaced global
 // operator new: after warm-up a successor must cost none.
+#include "bench_support.h"
+#include "counting_new.h"
 #include "compiler/compiler.h"
 #include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
@@ -26,71 +28,12 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------
-// Allocation counting
-
 namespace {
-size_t allocations = 0;
-} // namespace
 
-// Kept out of line: inlined into a caller, malloc and free would look
-// mismatched with new and delete to the compiler's checks.
-__attribute__((noinline)) void *operator new(size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void *operator new[](size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { operator delete(p); }
-void operator delete[](void *p, size_t) noexcept { operator delete(p); }
-
-namespace {
+using bench::Fischer;
 
 // ---------------------------------------------------------------------------
 // The model
-
-std::string fischerText(int n) {
-  std::string script = __FILE__;
-  script = script.substr(0, script.rfind('/')) + "/models/fischer.py";
-  std::string command = "python3 '" + script + "' " + std::to_string(n);
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, got);
-  if (pclose(pipe) != 0 || text.empty())
-    throw std::runtime_error("failed: " + command);
-  return text;
-}
-
-// One compiled Fischer model; the process-wide tables hold its layout while
-// it lives, so only one exists at a time.
-struct Fischer {
-  explicit Fischer(int n) {
-    model::ChannelInfo::clear();
-    model::ClockInfo::clear();
-    model::integerTable.clear();
-    model::metaTable.clear();
-    std::string text = fischerText(n);
-    ZOLT::ErrorHandler errors;
-    ZOLT::loadXmlModelFromMemory(text.c_str(), &errors, &parsed, true);
-    if (errors.hasErrors())
-      throw std::runtime_error("model errors: " + errors.getErrors().front().message);
-    compiler = base::Handle<compiler::Compiler>(new compiler::Compiler(&parsed));
-    system = compiler->compile();
-    system->finalise();
-  }
-
-  ZOLT::TimedAutomataSystem parsed;
-  base::Handle<compiler::Compiler> compiler;
-  model::SystemHandle system;
-};
 
 // Counts what reaches it; releases the states when asked to.
 class CountingSink : public pipeline::Sink<model::GlobalState> {

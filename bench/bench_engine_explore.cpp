@@ -8,6 +8,7 @@
 // stored state (the state set's own memory) and the process's peak resident
 // memory. Variants: compact or plain copies in the store, reduction 1, a
 // trace store on.
+#include "bench_support.h"
 #include "compiler/compiler.h"
 #include "engine/filter_configuration.h"
 #include "engine/normalisation_info.h"
@@ -35,42 +36,7 @@
 
 namespace {
 
-std::string fischerText(int n) {
-  std::string script = __FILE__;
-  script = script.substr(0, script.rfind('/')) + "/models/fischer.py";
-  std::string command = "python3 '" + script + "' " + std::to_string(n);
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, got);
-  if (pclose(pipe) != 0 || text.empty())
-    throw std::runtime_error("failed: " + command);
-  return text;
-}
-
-struct Fischer {
-  explicit Fischer(int n) {
-    model::ChannelInfo::clear();
-    model::ClockInfo::clear();
-    model::integerTable.clear();
-    model::metaTable.clear();
-    std::string text = fischerText(n);
-    ZOLT::ErrorHandler errors;
-    ZOLT::loadXmlModelFromMemory(text.c_str(), &errors, &parsed, true);
-    if (errors.hasErrors())
-      throw std::runtime_error("model errors: " + errors.getErrors().front().message);
-    compiler = base::Handle<compiler::Compiler>(new compiler::Compiler(&parsed));
-    system = compiler->compile();
-    system->finalise();
-  }
-  ZOLT::TimedAutomataSystem parsed;
-  base::Handle<compiler::Compiler> compiler;
-  model::SystemHandle system;
-};
+using bench::Fischer;
 
 class BothInCs : public model::Expression {
 public:
