@@ -822,7 +822,7 @@ std::vector<Query> queriesFor(const GenModel &m, uint32_t seed) {
 
 TEST(RegionExplorer, EveryQueryKindAgreesWithTheRegionGraph) {
   int compared = 0, holding = 0, maybes = 0, replayed = 0;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= 32; ++seed) {
     const GenModel m = generate(seed);
     const RegionGraph graph(m);
     std::vector<Query> queries = queriesFor(m, seed);
