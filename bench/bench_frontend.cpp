@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "xml_text.h"
+
 #include "frontend/errorhandler.h"
 #include "frontend/system.h"
 #include "frontend/systembuilder.h"
@@ -17,21 +19,7 @@
 
 namespace {
 
-// XML text of a label or declaration: the characters XML reserves escaped.
-std::string escaped(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
-}
+using bench::escaped;
 
 // `templates` templates of `locations` locations each, every location with
 // `edgesPerLocation` outgoing edges.

@@ -10,26 +10,15 @@
 #include <malloc.h>
 #include <string>
 
+#include "xml_text.h"
+
 #include "frontend/errorhandler.h"
 #include "frontend/system.h"
 #include "typechecker/entrypoints.h"
 
 namespace {
 
-std::string escaped(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
-}
+using bench::escaped;
 
 // A document with the global declarations `declarations` and one process.
 std::string document(const std::string &declarations) {
