@@ -85,6 +85,10 @@ bool isLeftValue(const expression_t &start) {
     const int32_t kind = e.getKind();
     if (kind == IDENTIFIER)
       return !isConstantSymbol(e.getSymbol());
+    // A location of a process (P.L) reads as an integer, but it is the
+    // process's state: nothing may assign it.
+    if (kind == DOT && !e.getSymbol().empty() && e.getSymbol().getType() == type_t::LOCATION)
+      return false;
     if (kind == ARRAY || (kind >= ASSIGN && kind <= ASSRSHIFT) || kind == PREINCREMENT ||
         kind == PREDECREMENT || kind == DOT) {
       e = e[0];

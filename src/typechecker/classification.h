@@ -57,7 +57,8 @@ bool isConstraint(const expression_t &e);
 
 /// Whether `e` may stand on the left of an assignment or an increment, or
 /// be passed to a non-constant reference parameter: a non-constant
-/// identifier, an element or field of a left value, an assignment or
+/// identifier, an element or field of a left value (a process's location
+/// is none: it reads as an integer but is never assigned), an assignment or
 /// pre-increment/-decrement of one, a comma whose second operand is one, or
 /// an inline if whose branches are left values of the same declared integer
 /// range (any other element type needs no range check). Expects: `e` was

@@ -117,6 +117,31 @@ TEST_F(HostileModels, AnExpressionTwoHundredThousandLevelsDeepIsCheckedAndPrinte
   EXPECT_EQ(printed.size(), sum.size() + 4);
 }
 
+// A location reads as an integer (P.A == 1), but a query that assigns it
+// would make the compiled query write the process's state.
+TEST_F(HostileModels, ALocationOfAProcessIsNeverAssigned) {
+  ASSERT_EQ(load(document("int v;", templ("P", "", "int w;", location(0, "A")), "", "system P;")),
+            0);
+  ASSERT_TRUE(errors.getErrors().empty()) << errorList()[0];
+  const std::vector<std::pair<const char *, const char *>> cases = {
+      {"--P.A", "Left hand side value expected"},
+      {"P.A++", "Left hand side value expected"},
+      {"(P.A = 1) == 1", "Left hand side value expected"},
+      {"(P.A += 1) > 0", "Left hand side value expected"},
+      {"P.A == 1", nullptr},
+      {"P.w++ > 0", nullptr}, // a variable: assignable (queries refuse the side effect)
+  };
+  for (const auto &c : cases) {
+    ErrorHandler queryErrors;
+    parseCheckedExpression(c.first, &queryErrors, &system, true);
+    if (c.second == nullptr)
+      EXPECT_FALSE(queryErrors.hasErrors())
+          << c.first << ": " << describe(queryErrors.getErrors())[0];
+    else
+      EXPECT_EQ(messagesOf(queryErrors.getErrors()), std::vector<std::string>{c.second}) << c.first;
+  }
+}
+
 } // namespace
 } // namespace testing
 } // namespace ZOLT
