@@ -382,7 +382,7 @@ struct Assignment {
         return false;
       position = *cell;
     }
-    const VariableSpec &spec = kVariables[position];
+    const VariableSpec &row = kVariables[position];
     const int32_t old = env[size_t(position)];
     Value result;
     if (op == "++" || op == "pre++") {
@@ -394,11 +394,11 @@ struct Assignment {
       if (!v)
         return false;
       if (op == "=")
-        result = spec.boolean ? (*v != 0 ? 1 : 0) : *v;
+        result = row.boolean ? (*v != 0 ? 1 : 0) : *v;
       else
         result = Node::apply(op.substr(0, op.size() - 1), old, *v);
     }
-    if (!result || *result < spec.lower || *result > spec.upper)
+    if (!result || *result < row.lower || *result > row.upper)
       return false;
     env[size_t(position)] = *result;
     return true;
