@@ -68,6 +68,16 @@ bool StaticVariable::setValue(PublicState &, int32_t v) {
   return true;
 }
 
+namespace {
+
+// The variable after `table.add` numbered it, still with its own type.
+template <class V> V *added(VariableTable &table, V *variable) {
+  table.add(variable);
+  return variable;
+}
+
+} // namespace
+
 Variable *VariableTable::add(Variable *variable) {
   assert(variable);
   variable->index = size();
@@ -76,39 +86,25 @@ Variable *VariableTable::add(Variable *variable) {
 }
 
 StaticVariable *VariableTable::addStatic(std::string_view name, int32_t lower, int32_t upper) {
-  auto *v = new StaticVariable(name, lower, upper);
-  add(v);
-  return v;
+  return added(*this, new StaticVariable(name, lower, upper));
 }
 
 Location *VariableTable::addLocation(int32_t process, ControlState *location) {
-  auto *v = new Location(process, location);
-  add(v);
-  return v;
+  return added(*this, new Location(process, location));
 }
 
-MetaVariable *VariableTable::addMeta(int32_t meta) {
-  auto *v = new MetaVariable(meta);
-  add(v);
-  return v;
-}
+MetaVariable *VariableTable::addMeta(int32_t meta) { return added(*this, new MetaVariable(meta)); }
 
 RegularVariable *VariableTable::addRegular(int32_t integer) {
-  auto *v = new RegularVariable(integer);
-  add(v);
-  return v;
+  return added(*this, new RegularVariable(integer));
 }
 
 ClockVariable *VariableTable::addClock(int32_t clock) {
-  auto *v = new ClockVariable(clock);
-  add(v);
-  return v;
+  return added(*this, new ClockVariable(clock));
 }
 
 ConstantVariable *VariableTable::addConstant(int32_t value) {
-  auto *v = new ConstantVariable(value);
-  add(v);
-  return v;
+  return added(*this, new ConstantVariable(value));
 }
 
 std::set<int32_t> VariableTable::integerIndices(const std::set<int32_t> &cellSet) const {

@@ -34,6 +34,12 @@ TCTLExpressionHandle both(TCTLExpressionHandle a, TCTLExpressionHandle b) {
 int32_t le(int32_t c) { return 2 * c + 1; }
 int32_t lt(int32_t c) { return 2 * c; }
 
+/// Keeps every state that reaches it, in order; the test releases them.
+struct Kept : pipeline::Sink<model::GlobalState> {
+  bool put(model::GlobalState *s) override { return kept.push_back(s), true; }
+  std::vector<model::GlobalState *> kept;
+};
+
 struct BoundsCase {
   const char *what;
   TCTLExpressionHandle expression;
@@ -200,10 +206,7 @@ TEST(ActiveClocks, PropagateBackwardsUntilAReset) {
 TEST(ActiveClocks, FreesOnlyClocksNoCurrentLocationKeeps) {
   Chain chain;
   NormalisationInfo property;
-  struct Keep : pipeline::Sink<model::GlobalState> {
-    bool put(model::GlobalState *s) override { return kept.push_back(s), true; }
-    std::vector<model::GlobalState *> kept;
-  } keep;
+  Kept keep;
   engine::ActiveClockReductionFilter active;
   configure(active, chain.net.system(), property, &keep);
   // At B (x inactive) and E (z active): x loses its bounds, z keeps its.
@@ -271,10 +274,7 @@ TEST(LocalConstants, StopAtResettingEdgesAndStayUnsetWhereNothingTests) {
 TEST(LocalConstants, ExtrapolateBeyondTheCurrentLocationsConstants) {
   Chain chain;
   NormalisationInfo property;
-  struct Keep : pipeline::Sink<model::GlobalState> {
-    bool put(model::GlobalState *s) override { return kept.push_back(s), true; }
-    std::vector<model::GlobalState *> kept;
-  } keep;
+  Kept keep;
   engine::LocalNormalisationFilter local;
   engine::LULocalNormalisationFilter lu;
   configure(local, chain.net.system(), property, &keep);
@@ -341,10 +341,7 @@ TEST(DifferenceNormalisation, SplitsStraddlingZonesConstraintHalfFirst) {
 TEST(DifferenceNormalisation, ChainKeepsTheSideOfEveryDifference) {
   Difference model;
   NormalisationInfo property;
-  struct Keep : pipeline::Sink<model::GlobalState> {
-    bool put(model::GlobalState *s) override { return kept.push_back(s), true; }
-    std::vector<model::GlobalState *> kept;
-  } keep;
+  Kept keep;
   engine::NormalisationFilter filter;
   configure(filter, model.net.system(), property, &keep);
   // x - y between 0 and 5, both clocks far beyond every constant.

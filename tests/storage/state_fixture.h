@@ -7,6 +7,7 @@
 
 #include "dbm/dbm.h"
 #include "model/global_state.h"
+#include "model/model_tables_fixture.h"
 #include "model/process.h"
 #include "model/system.h"
 #include "model/tables.h"
@@ -21,13 +22,7 @@
 
 namespace storage_test {
 
-inline void clearGlobalTables() {
-  model::ChannelInfo::clear();
-  model::ClockInfo::clear();
-  model::integerTable.clear();
-  model::metaTable.clear();
-  model::GlobalState::setCostFunction(nullptr);
-}
+using model_test::clearGlobalTables;
 
 /// The meta variable as the cost.
 inline int32_t metaCost(const model::GlobalState *s) { return s->metaVariableValues()[0]; }
