@@ -115,12 +115,9 @@ uint32_t CopyIntStorage::store(const int32_t *values, uint32_t n, uint32_t hash)
   assert(hash == hashOf(values, n));
   if (uint32_t h = find(values, n, hash))
     return h;
-  ++table.count;
-  if (table.wantsGrowth()) {
-    --table.count;
+  if (table.wantsGrowthForOneMore())
     grow();
-    ++table.count;
-  }
+  ++table.count;
   const bool longCount = n > kCopyMaxShortCount;
   const uint32_t words = 2 + (longCount ? 1 : 0) + n;
   uint32_t idx;
@@ -261,12 +258,9 @@ uint32_t CompressIntStorage::store(const int32_t *values, uint32_t n, uint32_t h
   assert(hash == hashOf(values, n));
   if ((h = find(values, n, hash)) != 0)
     return h;
-  ++table.count;
-  if (table.wantsGrowth()) {
-    --table.count;
+  if (table.wantsGrowthForOneMore())
     grow();
-    ++table.count;
-  }
+  ++table.count;
   const bool longCount = n > kBlockMaxShortCount;
   const uint32_t words = 2 + (longCount ? 1 : 0) + fieldWords(n, c);
   uint32_t idx;

@@ -43,8 +43,10 @@ struct IndexTable {
   IndexTable &operator=(const IndexTable &) = delete;
 
   uint32_t &head(uint32_t hash) { return buckets[hash & mask]; }
-  /// True when the count calls for a doubling.
-  bool wantsGrowth() const { return growable && count > (mask >> shift); }
+  /// True when one more entry calls for a doubling: a store doubles before
+  /// it counts the new entry in, so a failed doubling leaves the count as it
+  /// was.
+  bool wantsGrowthForOneMore() const { return growable && count + 1 > (mask >> shift); }
 
   /// A zeroed array for the doubled table. Throws std::bad_alloc, leaving
   /// the table as it was.

@@ -265,7 +265,7 @@ template <class Equal> uint32_t ZoneStorage::findAndTake(uint32_t hash, Equal eq
 }
 
 void ZoneStorage::growForOneMore() {
-  if (!table.growable || table.count + 1 <= (table.mask >> table.shift))
+  if (!table.wantsGrowthForOneMore())
     return;
   uint32_t *fresh = table.newArray();
   const uint32_t oldMask = table.mask;
