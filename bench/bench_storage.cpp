@@ -99,7 +99,11 @@ struct Model {
         std::copy(saved.begin(), saved.end(), z);
     }
     dbm_delay(z, dim);
-    dbm_constrain_one(z, dim, clock(rng), 0, dbm_weak(constant(rng) + 5));
+    // An exploration never stores an empty zone: keep the delayed zone when
+    // the closing upper bound would empty it.
+    std::copy(z, z + n, saved.begin());
+    if (!dbm_constrain_one(z, dim, clock(rng), 0, dbm_weak(constant(rng) + 5)))
+      std::copy(saved.begin(), saved.end(), z);
   }
 
   model::GlobalState *randomState(std::mt19937 &rng) {
