@@ -41,7 +41,7 @@ struct PropertyRecord {
 /// Lives only through counted references (`ZarvikSystem::newPropertyBuilder`
 /// hands one out): the destructor is not public, so it can neither be
 /// deleted directly nor live on the stack.
-class PropertyBuilder : public ZOLT::ExpressionBuilder, public base::Object {
+class PropertyBuilder : public base::Object, public ZOLT::ExpressionBuilder {
 public:
   /// Over the compiler's parsed system: empty list and diagnostics, a type
   /// checker over that system (its construction walks the whole system),
