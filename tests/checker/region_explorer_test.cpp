@@ -154,12 +154,7 @@ GenModel generate(uint32_t seed) {
         guard.push_back(atomText(a));
       if (edge.varGuard >= 0)
         guard.push_back("v == " + std::to_string(edge.varGuard));
-      if (!guard.empty()) {
-        out << "guard ";
-        for (size_t g = 0; g < guard.size(); ++g)
-          out << (g ? " && " : "") << guard[g];
-        out << "; ";
-      }
+      writeLabel(out, "guard", guard, " && ");
       if (edge.sync)
         out << "sync "
             << "aub"[edge.channel] << (edge.sync > 0 ? "!" : "?") << "; ";
@@ -168,21 +163,13 @@ GenModel generate(uint32_t seed) {
         assign.push_back("x" + std::to_string(k) + " = 0");
       if (edge.varAssign >= 0)
         assign.push_back("v = " + std::to_string(edge.varAssign));
-      if (!assign.empty()) {
-        out << "assign ";
-        for (size_t i = 0; i < assign.size(); ++i)
-          out << (i ? ", " : "") << assign[i];
-        out << "; ";
-      }
+      writeLabel(out, "assign", assign, ", ");
       out << "}";
     }
     out << ";\n}\n";
     m.processes.push_back(proc);
   }
-  out << "system ";
-  for (int p = 0; p < processCount; ++p)
-    out << (p ? ", P" : "P") << p;
-  out << ";\n";
+  writeSystemLine(out, processCount);
   m.text = out.str();
   return m;
 }
