@@ -19,6 +19,7 @@ ZARVIK_FORMATTED_EXCEPTION_CTOR(SystemException)
 ZARVIK_FORMATTED_EXCEPTION_CTOR(InvalidOptionsException)
 ZARVIK_FORMATTED_EXCEPTION_CTOR(RuntimeError)
 ZARVIK_FORMATTED_EXCEPTION_CTOR(CannotEvaluateExpression)
+ZARVIK_FORMATTED_EXCEPTION_CTOR(CheckRefused)
 
 InputError::InputError(const char *text) {
   strncpy(message, text ? text : "", sizeof message - 1);

@@ -38,6 +38,12 @@ ZARVIK_FORMATTED_EXCEPTION(InvalidOptionsException);
 ZARVIK_FORMATTED_EXCEPTION(RuntimeError);
 /// An expression that cannot be evaluated in a state.
 ZARVIK_FORMATTED_EXCEPTION(CannotEvaluateExpression);
+/// A check or simulation step that met something it cannot compute soundly
+/// (a clock bound beyond what a zone holds, an evaluation that outran its
+/// step budget). Unlike CannotEvaluateExpression, which only makes one test
+/// false, it ends the whole command: giving an answer would risk a wrong
+/// verdict. The server answers it like a query error and goes on.
+ZARVIK_FORMATTED_EXCEPTION(CheckRefused);
 
 #undef ZARVIK_FORMATTED_EXCEPTION
 

@@ -24,6 +24,9 @@ bool answerException(const std::exception_ptr &error, std::ostream &out) {
   } catch (const InputError &e) {
     out << "error\n" << e.what() << "\n.\n";
     return true;
+  } catch (const CheckRefused &e) {
+    out << "error\n" << e.what() << "\n.\n";
+    return true;
   } catch (const std::bad_alloc &) {
     out << "error\nOut of memory. See \n" ZARVIK_OUT_OF_MEMORY_PAGE "\nfor more information.\n.\n";
     return true;

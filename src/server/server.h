@@ -28,7 +28,7 @@ const std::size_t maxCommandLine = 18;
 int runServer(std::istream &in, std::ostream &out, CommandLookup lookup = lookupCommand);
 
 /// Writes the answer to the failure `error`, chosen by its class:
-/// ProtocolError and InputError: "error", the message, "."; the standard
+/// ProtocolError, InputError and CheckRefused: "error", the message, "."; the standard
 /// allocation failure: "error", the out-of-memory text naming the build's
 /// documentation page, "."; any other std::exception: "error",
 /// "CAUGHT EXCEPTION: " and the message, ".". Messages are written as they

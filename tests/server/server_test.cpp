@@ -35,6 +35,11 @@ TEST(AnswerException, ByClass) {
   EXPECT_TRUE(goOn);
 
   goOn = false;
+  EXPECT_EQ(answerTo(std::make_exception_ptr(CheckRefused("too far: %d", 7)), goOn),
+            "error\ntoo far: 7\n.\n");
+  EXPECT_TRUE(goOn);
+
+  goOn = false;
   EXPECT_EQ(answerTo(std::make_exception_ptr(std::bad_alloc()), goOn),
             "error\nOut of memory. See \n" ZARVIK_OUT_OF_MEMORY_PAGE
             "\nfor more information.\n.\n");
