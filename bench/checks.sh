@@ -9,9 +9,12 @@
 # stored and explored, bytes of the store per stored state). The expected
 # verdict is read from the generated model's top comment.
 #
-# Usage: bench/checks.sh [--quick] [--timeout SECONDS] [--build DIR] [--no-build]
-#                        [--compare REFDIR] [ROW...]
+# Usage: bench/checks.sh [--quick] [--runs N] [--timeout SECONDS] [--build DIR]
+#                        [--no-build] [--compare REFDIR] [ROW...]
 #   --quick          small sizes only (under a minute)
+#   --runs N         server runs per row (default 3): wall time and peak
+#                    memory are the best of them, "load" the machine's
+#                    one-minute load average when the row ended
 #   --timeout S      time limit per run (default 300)
 #   --build DIR      Release build directory (default build/bench-checks)
 #   --no-build       use the binaries in DIR as they are
@@ -30,6 +33,7 @@ models="$root/bench/models"
 build="$root/build/bench-checks"
 limit=300
 quick=0
+runs=3
 do_build=1
 compare=""
 rows=()
@@ -37,11 +41,12 @@ rows=()
 while [ $# -gt 0 ]; do
   case "$1" in
   --quick) quick=1 ;;
+  --runs) runs=$2; shift ;;
   --timeout) limit=$2; shift ;;
   --build) build=$2; shift ;;
   --no-build) do_build=0 ;;
   --compare) compare=$2; shift ;;
-  -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,29p' "$0"; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) rows+=("$1") ;;
   esac
@@ -87,8 +92,8 @@ expected_verdict() {
   grep -E '^    expected [TFM]' "$1" | sed -n "${2}p" | sed -E 's/^    expected ([TFM]).*/\1/'
 }
 
-# Runs the server on the session in $1; sets verdict, seconds, peak_mb.
-run_server() {
+# Runs the server on the session in $1 once; sets verdict, seconds, peak_mb.
+run_server_once() {
   local session=$1 out="$work/server.out" measured="$work/time.out" status
   timeout "$limit" /usr/bin/time -f '%e %M' -o "$measured" "$server" <"$session" >"$out" 2>"$work/server.err"
   status=$?
@@ -101,6 +106,28 @@ run_server() {
   [ -n "$verdict" ] || verdict="error"
   read -r seconds peak_kb <"$measured" || { seconds="?"; peak_kb=0; }
   peak_mb=$(awk -v kb="$peak_kb" 'BEGIN { printf "%.1f", kb / 1024 }')
+}
+
+# Runs the server $runs times on the session in $1 and keeps the best time
+# and memory: the machine is often shared, and other load only ever adds to
+# a run. A verdict that changes between runs is marked. Sets load too.
+run_server() {
+  local i best_seconds="" best_mb="" first_verdict=""
+  for ((i = 0; i < runs; i++)); do
+    run_server_once "$1"
+    [ "$verdict" = "timeout" ] && break
+    [ -z "$first_verdict" ] && first_verdict=$verdict
+    [ "$verdict" = "$first_verdict" ] || first_verdict="$first_verdict/$verdict (unstable!)"
+    if [ -z "$best_seconds" ] || awk -v a="$seconds" -v b="$best_seconds" 'BEGIN { exit !(a < b) }'; then
+      best_seconds=$seconds
+    fi
+    if [ -z "$best_mb" ] || awk -v a="$peak_mb" -v b="$best_mb" 'BEGIN { exit !(a < b) }'; then
+      best_mb=$peak_mb
+    fi
+  done
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  [ "$verdict" = "timeout" ] && return
+  verdict=$first_verdict seconds=$best_seconds peak_mb=$best_mb
 }
 
 # Runs the statistics program; sets stored, explored, per_state, stats_verdict.
@@ -148,8 +175,8 @@ one_row() {
     [ "$verdict" = "$expected" ] && mark="$verdict" || mark="$verdict (expected $expected!)"
     [ "$stats_verdict" = "$verdict" ] || mark="$mark (library run: $stats_verdict!)"
   fi
-  printf '| %s-%s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$family" "$n" "$k" "$options" \
-    "$mark" "$seconds" "$peak_mb" "$stored" "$explored" "$per_state"
+  printf '| %s-%s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$family" "$n" "$k" "$options" \
+    "$mark" "$stored" "$explored" "$per_state" "$seconds" "$peak_mb" "$load"
 }
 
 compare_references() {
@@ -210,10 +237,10 @@ fi
 
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 memory=$(awk '/^MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)
-echo "Machine: $(nproc) cores, $memory; $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; time limit ${limit} s per run"
+echo "Machine: $(nproc) cores, $memory; $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; time limit ${limit} s per run; best of $runs server runs per row"
 echo
-echo "| model | query | options | verdict | wall s | peak MB | stored | explored | B/stored |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| model | query | options | verdict | stored | explored | B/stored | wall s | peak MB | load |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   one_row $row
