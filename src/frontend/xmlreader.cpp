@@ -3,10 +3,12 @@
 #include "frontend/keywords.h"
 #include "frontend/parser.h"
 #include "frontend/parserbuilder.h"
+#include "frontend/xmlentities.h"
 
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace ZOLT {
@@ -62,6 +64,24 @@ namespace {
 // by the memory it needs, like every other part of a model.
 constexpr int kReaderOptions = XML_PARSE_NOCDATA | XML_PARSE_HUGE;
 
+struct InputDeleter {
+  void operator()(xmlParserInputBufferPtr input) const { xmlFreeParserInputBuffer(input); }
+};
+using InputHandle = std::unique_ptr<xmlParserInputBuffer, InputDeleter>;
+
+// The option that lifts the size limit also lifts libxml2's bound on entity
+// expansion, so a document may declare no entities at all. Answers false
+// when there is no input (it could not be opened), throws the structural
+// error when the document declares an entity, and answers true otherwise;
+// the reader then reads the document afresh.
+bool screened(InputHandle input, int options) {
+  if (!input)
+    return false;
+  if (declaresEntity(input.get(), options))
+    throw std::runtime_error(XML_ENTITY_DECLARATION_REFUSED);
+  return true;
+}
+
 } // namespace
 
 int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
@@ -73,6 +93,10 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
   // long for libxml2's int length cannot be read either.
   if (length == 0 || length > size_t(INT_MAX))
     return -1;
+  if (!screened(
+          InputHandle(xmlParserInputBufferCreateStatic(text, int(length), XML_CHAR_ENCODING_NONE)),
+          kReaderOptions))
+    return -1;
   TextReaderHandle reader(xmlReaderForMemory(text, int(length), "", "", kReaderOptions));
   if (!reader)
     return -1;
@@ -83,7 +107,11 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
 int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax) {
   assert(fileName != nullptr && builder != nullptr && errors != nullptr);
-  TextReaderHandle reader(xmlReaderForFile(fileName, "", kReaderOptions | XML_PARSE_NOBLANKS));
+  const int options = kReaderOptions | XML_PARSE_NOBLANKS;
+  if (!screened(InputHandle(xmlParserInputBufferCreateFilename(fileName, XML_CHAR_ENCODING_NONE)),
+                options))
+    return -1;
+  TextReaderHandle reader(xmlReaderForFile(fileName, "", options));
   if (!reader)
     return -1;
   XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();

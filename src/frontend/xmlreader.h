@@ -19,7 +19,9 @@
 // - std::runtime_error for a document that breaks the element structure,
 //   which ends the reading: "Missing nta element", "Unknown tag in XML file",
 //   "Invalid nesting in XML document", "Unexpected end of XML document",
-//   "Missing source element", "Missing target element", "Missing reference".
+//   "Missing source element", "Missing target element", "Missing reference",
+//   and, before any callback, XML_ENTITY_DECLARATION_REFUSED for a document
+//   that declares an entity (frontend/xmlentities.h says why).
 //   Any exception that a builder callback raises other than TypeException
 //   passes through as well. The libxml2 reader is released on every path.
 //
@@ -57,7 +59,8 @@ class ParserBuilder;
 /// judges the model by `errors`. Throws the structural errors above.
 /// The reader installs its element path in `errors` while it runs; once it
 /// has run (returned 0, or thrown), `errors` has no path installed. With -1
-/// the handler is left as it was.
+/// or the refusal of an entity declaration, which come before the reader
+/// runs, the handler is left as it was.
 int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                       bool newSyntax);
 
