@@ -122,6 +122,10 @@ void handleModelCheck(std::istream &in, std::ostream &out) {
   builder->parse(text.c_str());
   if (builder->hasErrors())
     throw InputError(builder->getErrors().getErrors().front().message.c_str());
+  // A text of blanks or comments alone holds no property; telling the
+  // client it sent more than one would send it looking in the wrong place.
+  if (builder->getProperties().empty())
+    throw ProtocolError("Empty query");
   if (builder->getProperties().size() != 1)
     throw ProtocolError("Can only handle one property at a time");
 

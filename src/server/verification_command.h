@@ -78,7 +78,8 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start);
 /// Throws (nothing written then): ProtocolError "No system received" (the
 /// query's block is read and dropped), "Protocol violation when receiving
 /// property" (the block is cut off by end of input or holds a NUL byte),
-/// "Can only handle one property at a time" and the job's
+/// "Empty query" (the text holds no property, only blanks or comments),
+/// "Can only handle one property at a time" (it holds more) and the job's
 /// errors; InputError with the query text's first diagnostic; Bug
 /// "Internal error" for a check that ended without a verdict; and whatever
 /// the model checker throws.
