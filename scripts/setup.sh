@@ -1,6 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build
 # needs, asking apt-get only for what dpkg says is missing.
-ZARVIK_PACKAGES="g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libboost-dev bison flex"
+#
+# Only what the build and the tests use: the compilers, CMake and Ninja (the
+# only generator the scripts use), GoogleTest and Google Benchmark, libxml2,
+# and bison and flex for the grammar.
+ZARVIK_PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libxml2-dev bison flex"
 
 zarvik_install_packages() {
   local missing=()
