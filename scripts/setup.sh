@@ -3,8 +3,11 @@
 #
 # Only what the build and the tests use: the compilers, CMake and Ninja (the
 # only generator the scripts use), GoogleTest and Google Benchmark, libxml2,
-# and bison and flex for the grammar.
-ZARVIK_PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libxml2-dev bison flex"
+# bison and flex for the grammar, and the formatter the format check runs.
+# The formatter is pinned to one release, since another one formats some
+# constructs differently.
+ZARVIK_CLANG_FORMAT=clang-format-14
+ZARVIK_PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libxml2-dev bison flex $ZARVIK_CLANG_FORMAT"
 
 zarvik_install_packages() {
   local missing=()
