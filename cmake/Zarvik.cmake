@@ -3,13 +3,15 @@
 # zarvik_library(NAME [DEPS lib...] [SOURCES extra...])
 #   Static library zarvik_NAME from every .cpp in the calling folder (plus
 #   SOURCES). Headers are included as "NAME/file.h" from src/. A zarvik_* dep
-#   must be a subsystem of an earlier layer.
+#   must be a subsystem of an earlier layer and, when NAME stands in a tower,
+#   of a tower NAME stands in.
 # zarvik_tests(NAME [DEPS lib...])
 #   One GoogleTest executable NAME_tests from every .cpp in the calling
 #   folder, registered with CTest as NAME with a TIMEOUT of
 #   ZARVIK_TEST_TIMEOUT seconds.
 #
-# Both expect ZARVIK_SUBSYSTEMS, the subsystems in layer order.
+# Both expect ZARVIK_SUBSYSTEMS, the subsystems in layer order, and
+# ZARVIK_TOWERS, the names of the variables that list each tower's members.
 
 set(ZARVIK_TEST_TIMEOUT 300 CACHE STRING
     "Seconds a test may run before CTest stops it and counts it failed")
@@ -32,6 +34,23 @@ function(zarvik_link_existing target scope)
   endforeach()
 endfunction()
 
+# Stops the configuration when subsystem `name` stands in a tower and `dep`
+# stands in none of its towers.
+function(zarvik_check_towers name dep)
+  set(towered OFF)
+  foreach(tower IN LISTS ZARVIK_TOWERS)
+    if(name IN_LIST ${tower})
+      set(towered ON)
+      if(dep IN_LIST ${tower})
+        return()
+      endif()
+    endif()
+  endforeach()
+  if(towered)
+    message(FATAL_ERROR "zarvik_${name} must not depend on zarvik_${dep}: no tower holds both")
+  endif()
+endfunction()
+
 function(zarvik_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   # A library may only use the layers below its own.
@@ -47,6 +66,7 @@ function(zarvik_library name)
       elseif(layer GREATER_EQUAL own)
         message(FATAL_ERROR "zarvik_${name} must not depend on ${dep}: same or later layer")
       endif()
+      zarvik_check_towers(${name} ${CMAKE_MATCH_1})
     endif()
   endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,6 +1,13 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build
 # needs, asking apt-get only for what dpkg says is missing.
-ZARVIK_PACKAGES="g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libboost-dev bison flex"
+#
+# Only what the build and the tests use: the compilers, CMake and Ninja (the
+# only generator the scripts use), GoogleTest and Google Benchmark, libxml2,
+# bison and flex for the grammar, and the formatter the format check runs.
+# The formatter is pinned to one release, since another one formats some
+# constructs differently.
+ZARVIK_CLANG_FORMAT=clang-format-14
+ZARVIK_PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libxml2-dev bison flex $ZARVIK_CLANG_FORMAT"
 
 zarvik_install_packages() {
   local missing=()

@@ -2,7 +2,6 @@
 
 #include "base/exceptions.h"
 #include "base/handle.h"
-#include "checker/model_checker.h"
 #include "engine/reachability_filter.h"
 #include "model/tctl_expression.h"
 #include "pipeline/keys.h"

@@ -146,9 +146,9 @@ TEST(Statements, ExpressionWalkOrder) {
   RecordingVisitor v;
   EXPECT_EQ(0, body.accept(v));
   const std::vector<std::string> expected = {
-      "k = 1", "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", // do-while: the condition
-                                                                     // before the body
-      "11",    "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "<empty>"};
+      "k = 1", "2", "3", "4", "5", "6", "7", "8", "9", "10", // do-while: the condition
+                                                             // before the body
+      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "<empty>"};
   EXPECT_EQ(expected, v.seen);
 }
 
