@@ -14,6 +14,7 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kReserved = 3; // next, back, header
+constexpr uint32_t kHeaderWord = 2;
 constexpr uint32_t kHashHigh = 0xffff0000u;
 constexpr uint32_t kStickyCount = 0xffff;
 
@@ -267,31 +268,19 @@ template <class Equal> uint32_t ZoneStorage::findAndTake(uint32_t hash, Equal eq
 void ZoneStorage::growForOneMore() {
   if (!table.wantsGrowthForOneMore())
     return;
-  uint32_t *fresh = table.newArray();
-  const uint32_t oldMask = table.mask;
-  const uint32_t newMask = 2 * oldMask + 1;
-  for (uint32_t i = 0; i <= oldMask; ++i) {
-    for (uint32_t node = table.buckets[i]; node;) {
-      uint32_t *w = allocator->address(node);
-      const uint32_t next = w[0];
-      uint32_t b;
-      if (oldMask >= IndexTable::kLowMaskLimit) {
-        b = i + ((w[2] & (oldMask + 1)) ? oldMask + 1 : 0);
-      } else {
+  table.grow(
+      *allocator, kHeaderWord,
+      [&](const uint32_t *w) {
         const uint32_t dim = dbm_encoded_dim(w + kReserved);
         int32_t *m = scratchFor(dim);
         dbm_decode(m, w + kReserved);
-        b = base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0) & newMask;
-      }
-      w[0] = fresh[b];
-      w[1] = b;
-      if (w[0])
-        allocator->address(w[0])[1] = node;
-      fresh[b] = node;
-      node = next;
-    }
-  }
-  table.adopt(fresh);
+        return base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0);
+      },
+      [&](uint32_t node, uint32_t *w, uint32_t b) {
+        w[1] = b;
+        if (w[0])
+          allocator->address(w[0])[1] = node;
+      });
 }
 
 uint32_t ZoneStorage::link(uint32_t node, uint32_t hash) {
