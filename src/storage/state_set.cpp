@@ -105,15 +105,15 @@ int AbstractStateSet::insert(model::GlobalState *state, bool lock, const void **
     // The key may leave the table in compare: take its successor first.
     StateKey *next = table.findHash(hash, n->next);
     StateKey *key = n;
-    const int r = compare(key, state);
-    if (r != 2) {
+    const KeyMatch r = compare(key, state);
+    if (r != KeyMatch::kGoOn) {
       // A key displaced earlier in this walk would be covered by this one
       // (keys of a chain never cover each other, so this does not happen):
       // it stays dead rather than be forwarded by a later insertion.
       pending = nullptr;
       if (touch)
         key->flags |= StateKey::kTouched;
-      if (r == 1)
+      if (r == KeyMatch::kCovers)
         return 0;
       if ((key->flags & StateKey::kLocked) || !lock)
         return kAccepted;

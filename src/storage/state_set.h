@@ -135,6 +135,13 @@ private:
   uint32_t count = 0;
 };
 
+/// What a kind's comparison of a key with the prepared state answers.
+enum class KeyMatch {
+  kMerged, ///< the state was merged into the key
+  kCovers, ///< the key covers the state
+  kGoOn    ///< different, or the key was displaced with `displace`: go on
+};
+
 /// The table logic of every kind: locking, forwarding, touching, clearing.
 /// Kinds supply the hash, the comparison and the payload.
 class AbstractStateSet : public StateSet {
@@ -183,9 +190,8 @@ protected:
   virtual StateKey *makeKey(model::GlobalState *state) = 0;
   /// Frees a key and what its payload holds.
   virtual void freeKey(StateKey *key) = 0;
-  /// 1 the key covers the state; 0 the state was merged into the key; 2 go
-  /// on (different, or the key was displaced with `displace`).
-  virtual int compare(StateKey *key, model::GlobalState *state) = 0;
+  /// Whether the key covers the prepared state, absorbed it, or neither.
+  virtual KeyMatch compare(StateKey *key, model::GlobalState *state) = 0;
   /// Whether the key covers the prepared state.
   virtual bool covers(StateKey *key, model::GlobalState *state) = 0;
   /// Writes the key's state into the block.

@@ -12,13 +12,14 @@
 
 namespace storage {
 
-/// The relation code (0 different, 1 the DBM strictly contains the encoded
-/// zone, 2 it is strictly contained, 3 equal) of a closed DBM to an encoded
-/// zone of the same dim. Copy forms are compared entry by entry. For graph
-/// forms the stored constraints are scanned first: one on which the DBM is
-/// strictly tighter rules out superset and equality, one on which it is
-/// looser rules out subset, and both together decide 0 without decoding; only
-/// the rest decodes into `scratch` (dim * dim words) and compares in full.
+/// The relation code (DBM_DIFFERENT, DBM_SUPERSET: the DBM strictly contains
+/// the encoded zone, DBM_SUBSET: it is strictly contained, DBM_EQUAL) of a
+/// closed DBM to an encoded zone of the same dim. Copy forms are compared
+/// entry by entry. For graph forms the stored constraints are scanned first:
+/// one on which the DBM is strictly tighter rules out superset and equality,
+/// one on which it is looser rules out subset, and both together decide
+/// DBM_DIFFERENT without decoding; only the rest decodes into `scratch`
+/// (dim * dim words) and compares in full.
 int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch);
 
 /// A store of closed zones.
@@ -51,16 +52,17 @@ public:
   /// the node. The handle 0 is ignored.
   void release(uint32_t handle);
   /// The relation code of the given zone to the stored one. For the handle 0:
-  /// 3 with the exact-relation flag set, else 2. With the flag cleared only
-  /// inclusion is decided: 2 or 0.
+  /// DBM_EQUAL with the exact-relation flag set, else DBM_SUBSET. With the
+  /// flag cleared only inclusion is decided: DBM_SUBSET or DBM_DIFFERENT.
   int relation(const int32_t *bounds, uint32_t dim, uint32_t handle);
   /// The relation code of `relation`, decided only as far as the caller
   /// tells the codes apart, so that a stored minimal graph is decoded only
   /// when its constraints alone cannot settle the answer. With
   /// `equalMatters` false a zone inside the stored one or equal to it may
-  /// answer 2 for both; with `supersetMatters` false a zone that is not
-  /// inside the stored one may answer 0 for both 0 and 1. Every other answer
-  /// is the one `relation` gives.
+  /// answer DBM_SUBSET for both; with `supersetMatters` false a zone that is
+  /// not inside the stored one may answer DBM_DIFFERENT for both
+  /// DBM_DIFFERENT and DBM_SUPERSET. Every other answer is the one `relation`
+  /// gives.
   int relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
                bool supersetMatters);
   /// keys::EXACT_RELATION with a non-null value sets the exact-relation flag
@@ -108,9 +110,9 @@ protected:
   bool int16;
   bool exact = true;
   std::vector<int32_t> scratch; // decoded zones, sized once from the dim
-  // buildEdges/shortestFrom: the graph's edges by source (start offsets, then targets
-  // with their weights), the distances from the current source and a queue
-  // of clocks whose distance fell. Kept between calls: no allocation per
+  // buildEdges/shortestFrom: the graph's edges by source (start offsets, then
+  // targets with their weights), the distances from the current source and a
+  // queue of clocks whose distance fell. Kept between calls: no allocation per
   // comparison once grown.
   // Scratch of `read` too, which changes nothing a caller can see.
   mutable std::vector<uint32_t> edgeStart, edgeTarget, queue;
