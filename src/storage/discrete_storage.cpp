@@ -338,10 +338,10 @@ bool CompressIntStorage::equals(const int32_t *values, uint32_t n, uint32_t hand
   return blockEquals(allocator->address(handle >> 2), values, n, c);
 }
 
-DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, bool flag, int kind) {
+DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, TableLoad load, int kind) {
   if (kind == 1)
-    return new CompressIntStorage(allocator, flag);
-  return new CopyIntStorage(allocator, flag);
+    return new CompressIntStorage(allocator, load);
+  return new CopyIntStorage(allocator, load);
 }
 
 } // namespace storage

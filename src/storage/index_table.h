@@ -12,6 +12,10 @@
 
 namespace storage {
 
+/// How full a store's table gets before it doubles: one entry per bucket, or
+/// half of one.
+enum class TableLoad : bool { kOnePerBucket, kHalfPerBucket };
+
 /// Bucket array, entry count and growth state of one store. An entry lives in
 /// bucket `hash & mask`; index 0 is the empty link.
 ///
@@ -34,9 +38,10 @@ struct IndexTable {
   bool growable;
 
   /// kInitialBuckets empty buckets. Throws std::bad_alloc.
-  explicit IndexTable(bool flag)
+  explicit IndexTable(TableLoad load)
       : buckets(static_cast<uint32_t *>(std::calloc(kInitialBuckets, sizeof(uint32_t)))),
-        mask(kInitialBuckets - 1), count(0), shift(flag ? 1 : 0), growable(true) {
+        mask(kInitialBuckets - 1), count(0), shift(load == TableLoad::kHalfPerBucket ? 1 : 0),
+        growable(true) {
     if (!buckets)
       throw std::bad_alloc();
   }

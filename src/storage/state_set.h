@@ -30,6 +30,12 @@ enum : int {
   kHandedOut = 2 ///< a key was locked and written to `out`: the caller queues it
 };
 
+/// Whether `insert` locks the key that covers, absorbs or stores the state
+/// and hands it out.
+enum class Lock : bool { kNo, kYes };
+/// Whether `insert` marks that key touched.
+enum class Touch : bool { kNo, kYes };
+
 /// Walks keys; false at the end.
 class SetEnumerator : public base::Object {
 public:
@@ -41,10 +47,10 @@ class StateSet : public pipeline::Connectable {
 public:
   /// Stores the state unless a stored key covers it. Returns 0 when covered;
   /// kAccepted when stored or merged; kAccepted | kHandedOut when, with
-  /// `lock`, a key was locked and written to `out`. With `touch` the key that
-  /// covers, absorbs or stores the state is marked touched. The state stays
-  /// the caller's (the convex-hull kind may widen its zone).
-  virtual int insert(model::GlobalState *state, bool lock, const void **out, bool touch) = 0;
+  /// Lock::kYes, a key was locked and written to `out`. With Touch::kYes the
+  /// key that covers, absorbs or stores the state is marked touched. The
+  /// state stays the caller's (the convex-hull kind may widen its zone).
+  virtual int insert(model::GlobalState *state, Lock lock, const void **out, Touch touch) = 0;
   /// Whether a stored key covers the state; stores nothing (the convex-hull
   /// kind may widen the state's zone).
   virtual bool contains(model::GlobalState *state) = 0;
@@ -146,7 +152,7 @@ enum class KeyMatch {
 /// Kinds supply the hash, the comparison and the payload.
 class AbstractStateSet : public StateSet {
 public:
-  int insert(model::GlobalState *state, bool lock, const void **out, bool touch) override;
+  int insert(model::GlobalState *state, Lock lock, const void **out, Touch touch) override;
   bool contains(model::GlobalState *state) override;
   void remove(const void *key) override;
   void load(const void *key, model::GlobalState *state) override;

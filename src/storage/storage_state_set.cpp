@@ -52,9 +52,9 @@ void StorageStateSet::makeStores() {
   if (!allocator)
     allocator = std::make_unique<base::DataAllocator>();
   if (!discrete)
-    discrete.reset(newDiscreteStorage(allocator.get(), false, compact ? 1 : 0));
+    discrete.reset(newDiscreteStorage(allocator.get(), TableLoad::kOnePerBucket, compact ? 1 : 0));
   if (!zones)
-    zones.reset(newZoneStorage(allocator.get(), false, compact ? 4 : 2));
+    zones.reset(newZoneStorage(allocator.get(), TableLoad::kOnePerBucket, compact ? 4 : 2));
 }
 
 bool StorageStateSet::findDiscrete(const model::GlobalState *state) {
@@ -115,7 +115,10 @@ KeyMatch StorageStateSet::compare(StateKey *key, model::GlobalState *state) {
   const int32_t k = static_cast<int32_t>(w[kCost]);
   // Equality decides only when the key's cost is higher, a superset only
   // when it is not lower: the stored zone is decoded only for those cases.
-  return decide(key, zones->relation(state->zone->bounds(), dim, w[kZone], cost < k, k >= cost), k);
+  const RelationScope scope = cost < k    ? RelationScope::kFull
+                              : cost == k ? RelationScope::kSuperset
+                                          : RelationScope::kInclusion;
+  return decide(key, zones->relation(state->zone->bounds(), dim, w[kZone], scope), k);
 }
 
 bool StorageStateSet::covers(StateKey *key, model::GlobalState *state) {
@@ -126,7 +129,7 @@ bool StorageStateSet::covers(StateKey *key, model::GlobalState *state) {
     return false;
   if (cost < static_cast<int32_t>(w[kCost]))
     return false;
-  return inside(zones->relation(state->zone->bounds(), dim, w[kZone], false, false));
+  return inside(zones->relation(state->zone->bounds(), dim, w[kZone], RelationScope::kInclusion));
 }
 
 void StorageStateSet::loadKey(const StateKey *key, model::GlobalState *state) {

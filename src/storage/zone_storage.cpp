@@ -104,8 +104,8 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle) 
   return relationToEncoded(bounds, dim, encoded(handle), scratchFor(dim));
 }
 
-int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
-                          bool supersetMatters) {
+int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle,
+                          RelationScope scope) {
   if (handle == 0 || !exact)
     return relation(bounds, dim, handle);
   const uint32_t *stored = encoded(handle);
@@ -118,9 +118,9 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, 
   scanGraph(bounds, dim, stored, tighter, looser);
   if (tighter)
     return looser ? DBM_DIFFERENT : DBM_SUBSET;
-  if (!looser && !equalMatters)
+  if (!looser && !tellsEqual(scope))
     return DBM_SUBSET;
-  if (looser && !supersetMatters)
+  if (looser && !tellsSuperset(scope))
     return DBM_DIFFERENT;
   // Not tighter on any stored constraint: what is left to know is whether
   // the stored zone lies inside the given one.
@@ -366,16 +366,16 @@ uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash
   return link(a.lastIndex, hash);
 }
 
-ZoneStorage *newZoneStorage(base::DataAllocator *allocator, bool flag, int kind) {
+ZoneStorage *newZoneStorage(base::DataAllocator *allocator, TableLoad load, int kind) {
   switch (kind) {
   case 2:
-    return new DBMStorage(allocator, flag, true);
+    return new DBMStorage(allocator, load, BoundWidth::k16Bits);
   case 3:
-    return new MinDBMStorage(allocator, flag, false);
+    return new MinDBMStorage(allocator, load, BoundWidth::k32Bits);
   case 4:
-    return new MinDBMStorage(allocator, flag, true);
+    return new MinDBMStorage(allocator, load, BoundWidth::k16Bits);
   default:
-    return new DBMStorage(allocator, flag, false);
+    return new DBMStorage(allocator, load, BoundWidth::k32Bits);
   }
 }
 
