@@ -154,7 +154,7 @@ void BM_SetBytesPerState(benchmark::State &state) {
     std::unique_ptr<storage::AbstractStateSet> set(makeSet(kind, m.system.get()));
     const void *key;
     for (model::GlobalState *s : states)
-      set->insert(s, false, &key, false);
+      set->insert(s, storage::Lock::kNo, &key, storage::Touch::kNo);
     stored = size_t(set->size());
     bytes = set->getMemoryBytes();
   }
@@ -198,7 +198,7 @@ void BM_Inclusion(benchmark::State &state) {
   std::vector<model::GlobalState *> chain;
   for (int i = 0; i < k; ++i) {
     chain.push_back(chainState(2 * i, 2 * i));
-    set->insert(chain.back(), false, &key, false);
+    set->insert(chain.back(), storage::Lock::kNo, &key, storage::Touch::kNo);
   }
   model::GlobalState *probe = outcome == 0   ? chainState(0, 0)
                               : outcome == 1 ? chainState(-1, 0)
@@ -210,12 +210,13 @@ void BM_Inclusion(benchmark::State &state) {
       benchmark::DoNotOptimize(set->contains(probe));
       continue;
     }
-    const int r = set->insert(probe, outcome != 0, &key, false);
+    const int r = set->insert(probe, outcome != 0 ? storage::Lock::kYes : storage::Lock::kNo, &key,
+                              storage::Touch::kNo);
     if (r & storage::kHandedOut) {
       set->remove(key);
       set->release(key);
       if (outcome == 1)
-        set->insert(chain.front(), false, &key, false);
+        set->insert(chain.front(), storage::Lock::kNo, &key, storage::Touch::kNo);
     }
   }
   state.SetItemsProcessed(state.iterations());
@@ -227,8 +228,8 @@ BENCHMARK(BM_Inclusion)
 
 void BM_DiscreteStoreHit(benchmark::State &state) {
   base::DataAllocator allocator;
-  std::unique_ptr<storage::DiscreteStorage> store(
-      storage::newDiscreteStorage(&allocator, false, int(state.range(0))));
+  std::unique_ptr<storage::DiscreteStorage> store(storage::newDiscreteStorage(
+      &allocator, storage::TableLoad::kOnePerBucket, int(state.range(0))));
   std::vector<std::vector<int32_t>> vectors;
   std::mt19937 rng(3);
   for (int i = 0; i < 4096; ++i) {
@@ -256,7 +257,7 @@ void BM_ZoneStoreHit(benchmark::State &state) {
   Model m(dim);
   base::DataAllocator allocator;
   std::unique_ptr<storage::ZoneStorage> store(
-      storage::newZoneStorage(&allocator, false, int(state.range(0))));
+      storage::newZoneStorage(&allocator, storage::TableLoad::kOnePerBucket, int(state.range(0))));
   std::mt19937 rng(5);
   std::vector<std::vector<int32_t>> zones(1024, std::vector<int32_t>(dim * dim));
   std::vector<uint32_t> hashes;
@@ -307,7 +308,7 @@ void BM_ListCycle(benchmark::State &state) {
     list->put(states[next++]);
     if (list->get(ref)) {
       ref->load(target);
-      ref->release(false);
+      ref->release(storage::Forget::kNo);
     }
   }
   state.SetItemsProcessed(state.iterations());
@@ -338,7 +339,7 @@ void BM_BitStateBytesPerState(benchmark::State &state) {
       list->put(s);
       if (list->get(ref)) {
         ref->load(target);
-        ref->release(false);
+        ref->release(storage::Forget::kNo);
       }
     }
     bits = double(list->getBits().getBytes());

@@ -68,7 +68,7 @@ bool ExpansionFilter2::put(model::GlobalState *state) {
   while (passedWaitingList->get(ref)) {
     model::GlobalState *next = system->allocateState();
     ref->load(next);
-    ref->release(true);
+    ref->release(storage::Forget::kYes);
     transitionStage->put(next);
   }
   return output->put(state);

@@ -102,7 +102,7 @@ bool ReachabilityFilter::put(model::GlobalState *state) {
     while (!stopRequested && stored->get(ref)) {
       model::GlobalState *copy = system->allocateState();
       ref->load(copy);
-      ref->release(false);
+      ref->release(storage::Forget::kNo);
       expansion->put(copy);
     }
   }
@@ -112,7 +112,7 @@ bool ReachabilityFilter::put(model::GlobalState *state) {
     model::GlobalState *next = system->allocateState();
     try {
       ref->load(next);
-      ref->release(next->storeFlag == 0);
+      ref->release(next->storeFlag == 0 ? storage::Forget::kYes : storage::Forget::kNo);
     } catch (...) {
       next->release();
       throw;

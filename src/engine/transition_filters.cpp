@@ -212,7 +212,7 @@ void AbstractTransitionFilter::enumerate(model::GlobalState *state, Emit &&emit)
       if (value != 0) {
         file(out->edge, value);
       } else if ((!anyCommitted || location->committed) && out->edge->testGuard(*state)) {
-        emit(out->single, true);
+        emit(out->single, Edges::kInterned);
       }
     }
   }
@@ -280,7 +280,7 @@ void AbstractTransitionFilter::broadcast(model::GlobalState *state, int32_t c, b
         scratch[i + 1] = groupTable[static_cast<size_t>(p) * maxFanIn + digits % groupCount[p]];
         digits /= groupCount[p];
       }
-      emit(model::ConstEdgeArray(scratch.data()), false);
+      emit(model::ConstEdgeArray(scratch.data()), Edges::kScratch);
     }
   }
 }
@@ -305,7 +305,7 @@ void AbstractTransitionFilter::binary(model::GlobalState *state, int32_t c, bool
       scratch[0] = sender;
       scratch[1] = receiver;
       scratch[2] = nullptr;
-      emit(model::ConstEdgeArray(scratch.data()), false);
+      emit(model::ConstEdgeArray(scratch.data()), Edges::kScratch);
     }
   }
 }
@@ -323,8 +323,8 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
     ~Restore() { found.resize(base); }
   } restore{found, base};
 
-  enumerate(state, [this](model::ConstEdgeArray edges, bool interned) {
-    found.push_back(interned ? edges : model::internEdgeArray(edges));
+  enumerate(state, [this](model::ConstEdgeArray edges, Edges kind) {
+    found.push_back(kind == Edges::kInterned ? edges : model::internEdgeArray(edges));
   });
 
   const size_t end = found.size();
@@ -343,7 +343,7 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
 
 bool EnumeratingTransitionFilter::put(model::GlobalState *state) {
   assert(output);
-  enumerate(state, [this, state](model::ConstEdgeArray edges, bool) {
+  enumerate(state, [this, state](model::ConstEdgeArray edges, Edges) {
     TransitionItem item(state, edges);
     output->put(&item);
   });

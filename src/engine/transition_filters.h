@@ -53,16 +53,18 @@ public:
   model::System *getSystem() const { return system.get(); }
 
 protected:
-  /// Calls emit(edges, interned) once per enabled transition of `state`, in
-  /// the order above. `edges` is either the interned single-edge array of an
-  /// internal edge (interned = true) or the scratch array (interned = false),
-  /// which the next transition overwrites. Nothing when the pruning cost of
-  /// the state is not below `minCost`. A synchronisation that cannot be
-  /// evaluated drops its edge ("Cannot evaluate synchronisation: " under the
-  /// verbose-evaluation flag). Throws Bug naming the value when a
-  /// synchronisation value names no channel or lies outside the values the
-  /// compiler computed for its edge (a bucket would overflow). The state is
-  /// not changed.
+  /// What an emitted edge array is: interned (it lives as long as the
+  /// process) or the scratch array, which the next transition overwrites.
+  enum class Edges : bool { kScratch, kInterned };
+  /// Calls emit(edges, kind) once per enabled transition of `state`, in the
+  /// order above. `edges` is either the interned single-edge array of an
+  /// internal edge (Edges::kInterned) or the scratch array (Edges::kScratch).
+  /// Nothing when the pruning cost of the state is not below `minCost`. A
+  /// synchronisation that cannot be evaluated drops its edge ("Cannot
+  /// evaluate synchronisation: " under the verbose-evaluation flag). Throws
+  /// Bug naming the value when a synchronisation value names no channel or
+  /// lies outside the values the compiler computed for its edge (a bucket
+  /// would overflow). The state is not changed.
   /// Expects: activated for the state's system. Not re-entrant: `emit` must
   /// not put a state into this stage again. Defined in
   /// transition_filters.cpp, where both stages use it.

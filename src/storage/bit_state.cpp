@@ -60,7 +60,7 @@ void BitStateHashingPassedWaitingList::setProperty(const char *key, void *value)
   if (key == pipeline::keys::PASSEDSIZE)
     bits.resize(static_cast<const int *>(value));
   else if (key == pipeline::keys::STATISTICS)
-    registerListStatistics(*this, value, true);
+    registerListStatistics(*this, value, ListStatistics::kLoadOnly);
 }
 
 void BitStateHashingPassedWaitingList::activate() {
@@ -76,7 +76,7 @@ void BitStateHashingPassedWaitingList::makeBits() {
 
 bool BitStateHashingPassedWaitingList::put(model::GlobalState *state) {
   const void *key = nullptr;
-  const int flags = set->insert(state, true, &key, false);
+  const int flags = set->insert(state, Lock::kYes, &key, Touch::kNo);
   if (flags & kHandedOut)
     order->push(state, BitKey(bits.bitOf(state), key));
   return (flags & kAccepted) != 0;
@@ -106,10 +106,10 @@ void BitStateHashingPassedWaitingList::load(model::GlobalState *state) {
   set->load(current.second, state);
 }
 
-void BitStateHashingPassedWaitingList::release(bool forget) {
+void BitStateHashingPassedWaitingList::release(Forget forget) {
   if (!current.second)
     return;
-  if (!forget)
+  if (forget == Forget::kNo)
     bits.set(current.first);
   set->remove(current.second);
   set->release(current.second);
@@ -123,7 +123,7 @@ bool BitStateHashingPassedWaitingList::addPassed(model::GlobalState *state) {
 }
 
 void BitStateHashingPassedWaitingList::clear() {
-  release(true);
+  release(Forget::kYes);
   BitKey item;
   while (order->pop(item))
     set->release(item.second);

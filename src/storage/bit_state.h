@@ -71,9 +71,9 @@ public:
   /// from the waiting set first.
   bool get(GlobalStateReference *&ref) override;
   void load(model::GlobalState *state) override;
-  /// Without forget the state's bit is set; either way the key leaves the
+  /// With Forget::kNo the state's bit is set; either way the key leaves the
   /// waiting set.
-  void release(bool forget) override;
+  void release(Forget forget) override;
 
   size_t size() const override { return static_cast<size_t>(order->size()); }
   /// Null: explored states are not kept.

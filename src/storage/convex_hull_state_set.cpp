@@ -52,21 +52,21 @@ StateKey *ConvexHullStateSet::makeKey(model::GlobalState *state) {
   return key;
 }
 
-int ConvexHullStateSet::compare(StateKey *key, model::GlobalState *state) {
+KeyMatch ConvexHullStateSet::compare(StateKey *key, model::GlobalState *state) {
   model::GlobalState *stored = stateOf(key);
   if (!stored->equalDiscrete(*state))
-    return 2;
+    return KeyMatch::kGoOn;
   switch (state->zone->relation(*stored->zone)) {
-  case 2:
-  case 3:
-    return 1;
-  case 1:
+  case DBM_SUBSET:
+  case DBM_EQUAL:
+    return KeyMatch::kCovers;
+  case DBM_SUPERSET:
     stored->zone->copy(*state->zone);
-    return 0;
+    return KeyMatch::kMerged;
   default:
     dbm_convex_union(stored->zone->bounds(), state->zone->bounds(), stored->zone->getDim());
     state->zone->copy(*stored->zone);
-    return 0;
+    return KeyMatch::kMerged;
   }
 }
 
@@ -75,10 +75,10 @@ bool ConvexHullStateSet::covers(StateKey *key, model::GlobalState *state) {
   if (!stored->equalDiscrete(*state))
     return false;
   switch (state->zone->relation(*stored->zone)) {
-  case 2:
-  case 3:
+  case DBM_SUBSET:
+  case DBM_EQUAL:
     return true;
-  case 1:
+  case DBM_SUPERSET:
     return false;
   default:
     // The liveness search relies on the query being widened to the hull.

@@ -32,7 +32,7 @@ protected:
   uint32_t prepare(model::GlobalState *state) override;
   StateKey *makeKey(model::GlobalState *state) override;
   void freeKey(StateKey *key) override { slab.free(key); }
-  int compare(StateKey *key, model::GlobalState *state) override;
+  KeyMatch compare(StateKey *key, model::GlobalState *state) override;
   bool covers(StateKey *key, model::GlobalState *state) override;
   void loadKey(const StateKey *key, model::GlobalState *state) override;
 

@@ -17,6 +17,7 @@ const char EXACT_RELATION[] = "base:EXACT_RELATION";
 namespace {
 
 constexpr uint32_t kHashHigh = 0xffff0000u;
+constexpr uint32_t kHeaderWord = 1; // of an entry {next, header, ...}
 
 inline uint32_t hashOf(const int32_t *values, uint32_t n) {
   return base::hashWords(reinterpret_cast<const uint32_t *>(values), n, 0);
@@ -139,25 +140,9 @@ uint32_t CopyIntStorage::store(const int32_t *values, uint32_t n, uint32_t hash)
 }
 
 void CopyIntStorage::grow() {
-  uint32_t *fresh = table.newArray();
-  const uint32_t oldMask = table.mask;
-  const uint32_t newMask = 2 * oldMask + 1;
-  for (uint32_t i = 0; i <= oldMask; ++i) {
-    for (uint32_t idx = table.buckets[i]; idx;) {
-      uint32_t *w = allocator->address(idx);
-      uint32_t next = w[0];
-      uint32_t b;
-      if (oldMask >= IndexTable::kLowMaskLimit) {
-        b = i + ((w[1] & (oldMask + 1)) ? oldMask + 1 : 0);
-      } else {
-        b = base::hashWords(copyValues(w + 1), copyCount(w + 1), 0) & newMask;
-      }
-      w[0] = fresh[b];
-      fresh[b] = idx;
-      idx = next;
-    }
-  }
-  table.adopt(fresh);
+  table.grow(*allocator, kHeaderWord, [](const uint32_t *w) {
+    return base::hashWords(copyValues(w + 1), copyCount(w + 1), 0);
+  });
 }
 
 uint32_t CopyIntStorage::read(int32_t *target, uint32_t handle) const {
@@ -306,28 +291,12 @@ uint32_t CompressIntStorage::readBlock(int32_t *target, const uint32_t *h) const
 }
 
 void CompressIntStorage::grow() {
-  uint32_t *fresh = table.newArray();
-  const uint32_t oldMask = table.mask;
-  const uint32_t newMask = 2 * oldMask + 1;
   std::vector<int32_t> scratch;
-  for (uint32_t i = 0; i <= oldMask; ++i) {
-    for (uint32_t idx = table.buckets[i]; idx;) {
-      uint32_t *w = allocator->address(idx);
-      uint32_t next = w[0];
-      uint32_t b;
-      if (oldMask >= IndexTable::kLowMaskLimit) {
-        b = i + ((w[1] & (oldMask + 1)) ? oldMask + 1 : 0);
-      } else {
-        scratch.resize(blockCount(w + 1));
-        uint32_t n = readBlock(scratch.data(), w + 1);
-        b = hashOf(scratch.data(), n) & newMask;
-      }
-      w[0] = fresh[b];
-      fresh[b] = idx;
-      idx = next;
-    }
-  }
-  table.adopt(fresh);
+  table.grow(*allocator, kHeaderWord, [&](const uint32_t *w) {
+    scratch.resize(blockCount(w + 1));
+    uint32_t n = readBlock(scratch.data(), w + 1);
+    return hashOf(scratch.data(), n);
+  });
 }
 
 uint32_t CompressIntStorage::read(int32_t *target, uint32_t handle) const {
@@ -369,10 +338,10 @@ bool CompressIntStorage::equals(const int32_t *values, uint32_t n, uint32_t hand
   return blockEquals(allocator->address(handle >> 2), values, n, c);
 }
 
-DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, bool flag, int kind) {
+DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, TableLoad load, int kind) {
   if (kind == 1)
-    return new CompressIntStorage(allocator, flag);
-  return new CopyIntStorage(allocator, flag);
+    return new CompressIntStorage(allocator, load);
+  return new CopyIntStorage(allocator, load);
 }
 
 } // namespace storage

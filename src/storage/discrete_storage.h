@@ -35,8 +35,8 @@ constexpr uint32_t kNoHandle = 0xffffffffu;
 /// those are recomputed from the stored values.
 class DiscreteStorage {
 public:
-  explicit DiscreteStorage(base::DataAllocator *allocator, bool flag)
-      : allocator(allocator), table(flag) {}
+  explicit DiscreteStorage(base::DataAllocator *allocator, TableLoad load)
+      : allocator(allocator), table(load) {}
   virtual ~DiscreteStorage() = default;
   DiscreteStorage(const DiscreteStorage &) = delete;
   DiscreteStorage &operator=(const DiscreteStorage &) = delete;
@@ -74,7 +74,8 @@ protected:
 /// the index of the header word.
 class CopyIntStorage : public DiscreteStorage {
 public:
-  CopyIntStorage(base::DataAllocator *allocator, bool flag) : DiscreteStorage(allocator, flag) {}
+  CopyIntStorage(base::DataAllocator *allocator, TableLoad load)
+      : DiscreteStorage(allocator, load) {}
   uint32_t store(const int32_t *values, uint32_t n, uint32_t hash) override;
   uint32_t lookup(const int32_t *values, uint32_t n, uint32_t hash) const override;
   uint32_t read(int32_t *target, uint32_t handle) const override;
@@ -102,7 +103,8 @@ private:
 /// hash's high half.
 class CompressIntStorage : public CopyIntStorage {
 public:
-  CompressIntStorage(base::DataAllocator *allocator, bool flag) : CopyIntStorage(allocator, flag) {}
+  CompressIntStorage(base::DataAllocator *allocator, TableLoad load)
+      : CopyIntStorage(allocator, load) {}
   /// Throws std::bad_alloc also when a block index does not fit in 30 bits.
   uint32_t store(const int32_t *values, uint32_t n, uint32_t hash) override;
   uint32_t lookup(const int32_t *values, uint32_t n, uint32_t hash) const override;
@@ -122,8 +124,8 @@ private:
 };
 
 /// Kind 1: CompressIntStorage ("Compress integers"); every other kind:
-/// CopyIntStorage ("Copy integers"). The flag sets the load shift.
-DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, bool flag, int kind);
+/// CopyIntStorage ("Copy integers").
+DiscreteStorage *newDiscreteStorage(base::DataAllocator *allocator, TableLoad load, int kind);
 
 } // namespace storage
 

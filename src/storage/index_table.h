@@ -4,11 +4,17 @@
 #ifndef ZARVIK_STORAGE_INDEX_TABLE_H
 #define ZARVIK_STORAGE_INDEX_TABLE_H
 
+#include "base/data_allocator.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace storage {
+
+/// How full a store's table gets before it doubles: one entry per bucket, or
+/// half of one.
+enum class TableLoad : bool { kOnePerBucket, kHalfPerBucket };
 
 /// Bucket array, entry count and growth state of one store. An entry lives in
 /// bucket `hash & mask`; index 0 is the empty link.
@@ -32,9 +38,10 @@ struct IndexTable {
   bool growable;
 
   /// kInitialBuckets empty buckets. Throws std::bad_alloc.
-  explicit IndexTable(bool flag)
+  explicit IndexTable(TableLoad load)
       : buckets(static_cast<uint32_t *>(std::calloc(kInitialBuckets, sizeof(uint32_t)))),
-        mask(kInitialBuckets - 1), count(0), shift(flag ? 1 : 0), growable(true) {
+        mask(kInitialBuckets - 1), count(0), shift(load == TableLoad::kHalfPerBucket ? 1 : 0),
+        growable(true) {
     if (!buckets)
       throw std::bad_alloc();
   }
@@ -62,6 +69,45 @@ struct IndexTable {
     buckets = fresh;
     mask = 2 * mask + 1;
     growable = mask < kMaxMask;
+  }
+  /// What `grow` tells a store that keeps no back links: nothing.
+  struct NoBackLinks {
+    void operator()(uint32_t, uint32_t *, uint32_t) const {}
+  };
+  /// Doubles the table: every entry moves to its bucket under the doubled
+  /// mask, and the doubled array is adopted. An entry is the block at its
+  /// index in `allocator`, linked to the next entry of its chain by word 0,
+  /// with the high half of its hash in word `hashWord`. `rehash(words)`
+  /// recomputes an entry's hash from its content, for the doublings that
+  /// split by bits the entries do not keep; `pushed(index, words, bucket)`
+  /// is told of each entry once it heads its new bucket (its word 0 links
+  /// the former head), for stores that keep back links. Throws
+  /// std::bad_alloc, leaving the table as it was, when the doubled array
+  /// cannot be had. Expects: `rehash` does not throw (the entries moved so
+  /// far would be lost).
+  template <class Rehash, class Pushed = NoBackLinks>
+  void grow(const base::DataAllocator &allocator, uint32_t hashWord, Rehash rehash,
+            Pushed pushed = Pushed()) {
+    uint32_t *fresh = newArray();
+    const uint32_t oldMask = mask;
+    const uint32_t newMask = 2 * oldMask + 1;
+    for (uint32_t i = 0; i <= oldMask; ++i) {
+      for (uint32_t idx = buckets[i]; idx;) {
+        uint32_t *w = allocator.address(idx);
+        const uint32_t next = w[0];
+        uint32_t b;
+        if (oldMask >= kLowMaskLimit) {
+          b = i + ((w[hashWord] & (oldMask + 1)) ? oldMask + 1 : 0);
+        } else {
+          b = rehash(static_cast<const uint32_t *>(w)) & newMask;
+        }
+        w[0] = fresh[b];
+        pushed(idx, w, b);
+        fresh[b] = idx;
+        idx = next;
+      }
+    }
+    adopt(fresh);
   }
   /// Empties every bucket; the entries are not touched.
   void clear() {

@@ -7,7 +7,7 @@ namespace storage {
 
 bool SimplePassedList::put(model::GlobalState *state) {
   const void *key = nullptr;
-  return (set->insert(state, false, &key, false) & kAccepted) != 0;
+  return (set->insert(state, Lock::kNo, &key, Touch::kNo) & kAccepted) != 0;
 }
 
 PassedList *newStoragePassedList() { return new SimplePassedList(new StorageStateSet()); }

@@ -6,7 +6,7 @@
 // list itself (one loan per list, nothing allocated per state):
 //   1. `get` makes the next waiting entry current and hands out the list;
 //   2. the caller loads the state into a block of its own;
-//   3. the caller releases the loan, with forget set when the state must not
+//   3. the caller releases the loan, with Forget::kYes when the state must not
 //      cover later states, before it expands the state and before the next
 //      `get` (a lent key that stayed locked during the expansion could be
 //      superseded by a successor and its place lost).
@@ -25,15 +25,18 @@ class GlobalState;
 
 namespace storage {
 
+/// Whether ending a loan also removes the lent state from the stored states.
+enum class Forget : bool { kNo, kYes };
+
 /// A lent state.
 class GlobalStateReference : public base::Object {
 public:
   /// Writes the lent state into the caller's block: locations, integer and
   /// meta variables, zone, trace index and store flag.
   virtual void load(model::GlobalState *state) = 0;
-  /// Ends the loan; with forget the state is removed from the stored states
-  /// first. Nothing when no loan is open.
-  virtual void release(bool forget) = 0;
+  /// Ends the loan; with Forget::kYes the state is removed from the stored
+  /// states first. Nothing when no loan is open.
+  virtual void release(Forget forget) = 0;
 };
 
 /// The store of an exploration (see the file comment). The state given to

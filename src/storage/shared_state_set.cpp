@@ -2,13 +2,10 @@
 
 #include "base/hash.h"
 #include "dbm/dbm_encoding.h"
-#include "model/control_state.h"
 #include "model/global_state.h"
-#include "model/tables.h"
 #include "pipeline/keys.h"
 #include "storage/zone_storage.h"
 
-#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -16,9 +13,6 @@ namespace storage {
 
 namespace {
 
-inline uint32_t hashInts(const int32_t *values, size_t n, uint32_t seed) {
-  return base::hashWords(reinterpret_cast<const uint32_t *>(values), n, seed);
-}
 inline const uint32_t *asWords(const int32_t *values) {
   return reinterpret_cast<const uint32_t *>(values);
 }
@@ -35,9 +29,7 @@ void scratchFree(uint32_t *, uint32_t, void *) {}
 } // namespace
 
 SharedStateSet::SharedStateSet()
-    : AbstractStateSet(sizeof(StateKey) + sizeof(Payload)),
-      integerCount(model::integerTable.size()), metaCount(model::metaTable.size()),
-      dim(static_cast<uint32_t>(model::ClockInfo::size())), scratch(size_t(dim) * dim) {}
+    : ExactStateSet(sizeof(StateKey) + sizeof(Payload)), scratch(size_t(dim) * dim) {}
 
 SharedStateSet::~SharedStateSet() {
   freeAll();
@@ -71,9 +63,7 @@ size_t SharedStateSet::getMemoryBytes() const {
 
 void SharedStateSet::setProperty(const char *key, void *value) {
   if (key == pipeline::keys::SYSTEM) {
-    system = static_cast<model::System *>(value);
-    processCount = system ? system->processCount() : 0;
-    locationIds.resize(static_cast<size_t>(processCount));
+    takeSystem(static_cast<model::System *>(value));
   } else if (key == pipeline::keys::REDUCE) {
     int16 = *static_cast<bool *>(value);
   }
@@ -81,9 +71,7 @@ void SharedStateSet::setProperty(const char *key, void *value) {
 
 StateSet *SharedStateSet::clone() const {
   auto *copy = new SharedStateSet();
-  copy->system = system;
-  copy->processCount = processCount;
-  copy->locationIds.resize(locationIds.size());
+  copy->takeSystem(system.get());
   copy->int16 = int16;
   return copy;
 }
@@ -113,20 +101,10 @@ const uint32_t *SharedStateSet::intern(base::IntrusiveHashTable &table, const ui
 }
 
 uint32_t SharedStateSet::prepare(model::GlobalState *state) {
-  // The counts come from the state: its block was laid out from the global
-  // tables and the system, which do not change while states exist.
-  assert(state->processCount == processCount);
-  integerCount = state->variableCount();
-  metaCount = state->metaVariableCount();
-  dim = state->zone->getDim();
+  const uint32_t hash = ExactStateSet::prepare(state);
   if (scratch.size() < size_t(dim) * dim)
     scratch.resize(size_t(dim) * dim);
-  for (int32_t p = 0; p < processCount; ++p)
-    locationIds[size_t(p)] = state->location(p)->id;
-  locationHash = hashInts(locationIds.data(), locationIds.size(), 0);
-  cost = state->cost();
-  looked = false;
-  return hashInts(state->variableValues(), size_t(integerCount), locationHash);
+  return hash;
 }
 
 bool SharedStateSet::findDiscrete(const model::GlobalState *state) {
@@ -167,27 +145,13 @@ StateKey *SharedStateSet::makeKey(model::GlobalState *state) {
   return key;
 }
 
-int SharedStateSet::compare(StateKey *key, model::GlobalState *state) {
+KeyMatch SharedStateSet::compare(StateKey *key, model::GlobalState *state) {
   if (!findDiscrete(state))
-    return 2;
+    return KeyMatch::kGoOn;
   const Payload &p = payload(key);
   if (p.locations != locations || p.integers != integers)
-    return 2;
-  switch (relationToEncoded(state->zone->bounds(), dim, p.zone, scratch.data())) {
-  case 2:
-    return cost >= p.cost ? 1 : 2;
-  case 3:
-    if (cost >= p.cost)
-      return 1;
-    displace(key);
-    return 2;
-  case 1:
-    if (p.cost >= cost)
-      displace(key);
-    return 2;
-  default:
-    return 2;
-  }
+    return KeyMatch::kGoOn;
+  return decide(key, relationToEncoded(state->zone->bounds(), dim, p.zone, scratch.data()), p.cost);
 }
 
 bool SharedStateSet::covers(StateKey *key, model::GlobalState *state) {
@@ -196,8 +160,7 @@ bool SharedStateSet::covers(StateKey *key, model::GlobalState *state) {
   const Payload &p = payload(key);
   if (p.locations != locations || p.integers != integers || cost < p.cost)
     return false;
-  const int r = relationToEncoded(state->zone->bounds(), dim, p.zone, scratch.data());
-  return r == 2 || r == 3;
+  return inside(relationToEncoded(state->zone->bounds(), dim, p.zone, scratch.data()));
 }
 
 void SharedStateSet::loadKey(const StateKey *key, model::GlobalState *state) {

@@ -4,8 +4,7 @@
 #define ZARVIK_STORAGE_SHARED_STATE_SET_H
 
 #include "base/intrusive_hash_table.h"
-#include "model/system.h"
-#include "storage/state_set.h"
+#include "storage/exact_state_set.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +17,7 @@ namespace storage {
 /// pointers to its four nodes' words, then the trace index, the cost and the
 /// store flag. Interned nodes stay until the set goes. A zone is encoded
 /// into a scratch buffer, so an insertion allocates only what it keeps.
-class SharedStateSet : public AbstractStateSet {
+class SharedStateSet : public ExactStateSet {
 public:
   SharedStateSet();
   ~SharedStateSet() override;
@@ -33,10 +32,11 @@ public:
   size_t getMemoryBytes() const override;
 
 protected:
+  /// Also sizes the scratch zone for the state's dim.
   uint32_t prepare(model::GlobalState *state) override;
   StateKey *makeKey(model::GlobalState *state) override;
   void freeKey(StateKey *key) override { slab.free(key); }
-  int compare(StateKey *key, model::GlobalState *state) override;
+  KeyMatch compare(StateKey *key, model::GlobalState *state) override;
   bool covers(StateKey *key, model::GlobalState *state) override;
   void loadKey(const StateKey *key, model::GlobalState *state) override;
 
@@ -68,21 +68,12 @@ private:
   bool findDiscrete(const model::GlobalState *state);
 
   size_t internedBytes = 0;
-  model::SystemHandle system;
-  int32_t processCount = 0;
-  int32_t integerCount;
-  int32_t metaCount;
-  uint32_t dim;
   bool int16 = true;
   std::vector<int32_t> scratch; // decoded zones
   std::vector<uint32_t> encoding;
   base::IntrusiveHashTable locationTable, zoneTable, metaTable, integerTable;
 
-  // The state being inserted or queried.
-  std::vector<int32_t> locationIds;
-  uint32_t locationHash = 0;
-  int32_t cost = 0;
-  bool looked = false;
+  // The interned words of the prepared state, once `looked`.
   const uint32_t *locations = nullptr;
   const uint32_t *integers = nullptr;
 };

@@ -8,13 +8,13 @@
 namespace storage {
 
 void registerListStatistics(pipeline::AbstractStatisticsProvider &provider, void *value,
-                            bool loadOnly) {
+                            ListStatistics which) {
   auto *collector = static_cast<pipeline::StatisticsCollector *>(value);
   provider.setCollector(collector);
   if (!collector)
     return;
   const char *const category = "Passed/Waiting set";
-  if (loadOnly) {
+  if (which == ListStatistics::kLoadOnly) {
     collector->add({1, &provider, category, "Load", "states", false, false, 0});
     return;
   }
@@ -36,12 +36,12 @@ SimplePassedWaitingList::~SimplePassedWaitingList() {
 void SimplePassedWaitingList::setProperty(const char *key, void *value) {
   CompoundPassedWaitingList::setProperty(key, value);
   if (key == pipeline::keys::STATISTICS)
-    registerListStatistics(*this, value, false);
+    registerListStatistics(*this, value, ListStatistics::kSizeAndLoad);
 }
 
 bool SimplePassedWaitingList::put(model::GlobalState *state) {
   const void *key = nullptr;
-  const int flags = set->insert(state, true, &key, false);
+  const int flags = set->insert(state, Lock::kYes, &key, Touch::kNo);
   if (flags & kHandedOut)
     order->push(state, key);
   return (flags & kAccepted) != 0;
@@ -62,10 +62,10 @@ bool SimplePassedWaitingList::get(GlobalStateReference *&ref) {
 
 void SimplePassedWaitingList::load(model::GlobalState *state) { set->load(current, state); }
 
-void SimplePassedWaitingList::release(bool forget) {
+void SimplePassedWaitingList::release(Forget forget) {
   if (!current)
     return;
-  if (forget)
+  if (forget == Forget::kYes)
     set->remove(current);
   set->release(current);
   current = nullptr;
@@ -77,11 +77,11 @@ pipeline::Source<GlobalStateReference *> *SimplePassedWaitingList::enumeratePass
 
 bool SimplePassedWaitingList::addPassed(model::GlobalState *state) {
   const void *key = nullptr;
-  return (set->insert(state, false, &key, false) & kAccepted) != 0;
+  return (set->insert(state, Lock::kNo, &key, Touch::kNo) & kAccepted) != 0;
 }
 
 void SimplePassedWaitingList::clear() {
-  release(false);
+  release(Forget::kNo);
   const void *key;
   while (order->pop(key))
     set->release(key);

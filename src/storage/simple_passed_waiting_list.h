@@ -11,12 +11,15 @@
 
 namespace storage {
 
-/// Registers the list statistics "Size" (id 1) and "Load" (id 2) of a list
-/// under the category "Passed/Waiting set", unit "states", with the collector
-/// `value` (a pipeline::StatisticsCollector*). With `loadOnly` only id 1 is
-/// registered, under the name "Load".
+/// Which statistics a list registers: "Size" (id 1) and "Load" (id 2), or
+/// only "Load" (id 1).
+enum class ListStatistics : bool { kSizeAndLoad, kLoadOnly };
+
+/// Registers the list statistics of a list under the category "Passed/Waiting
+/// set", unit "states", with the collector `value` (a
+/// pipeline::StatisticsCollector*).
 void registerListStatistics(pipeline::AbstractStatisticsProvider &provider, void *value,
-                            bool loadOnly);
+                            ListStatistics which);
 
 class SimplePassedWaitingList : public CompoundPassedWaitingList,
                                 public pipeline::AbstractStatisticsProvider,
@@ -37,8 +40,8 @@ public:
   /// the way are released. False, with no loan, when nothing waits.
   bool get(GlobalStateReference *&ref) override;
   void load(model::GlobalState *state) override;
-  /// With forget the key leaves the set first; then it is unlocked.
-  void release(bool forget) override;
+  /// With Forget::kYes the key leaves the set first; then it is unlocked.
+  void release(Forget forget) override;
 
   size_t size() const override { return static_cast<size_t>(order->size()); }
   pipeline::Source<GlobalStateReference *> *enumeratePassed() override;
@@ -59,7 +62,7 @@ public:
     explicit Enum(StateSet *set) : set(set), keys(set->enumerate()) {}
     bool get(GlobalStateReference *&ref) override;
     void load(model::GlobalState *state) override { set->load(current, state); }
-    void release(bool) override {}
+    void release(Forget) override {}
 
   private:
     StateSet *set; // not owned

@@ -97,25 +97,25 @@ void AbstractStateSet::displace(StateKey *key) {
   }
 }
 
-int AbstractStateSet::insert(model::GlobalState *state, bool lock, const void **out, bool touch) {
+int AbstractStateSet::insert(model::GlobalState *state, Lock lock, const void **out, Touch touch) {
   assert(!pending);
-  touchFlag = touch;
+  touchFlag = touch == Touch::kYes;
   const uint32_t hash = prepare(state);
   for (StateKey *n = table.findHash(hash, table.head(hash)); n;) {
     // The key may leave the table in compare: take its successor first.
     StateKey *next = table.findHash(hash, n->next);
     StateKey *key = n;
-    const int r = compare(key, state);
-    if (r != 2) {
+    const KeyMatch r = compare(key, state);
+    if (r != KeyMatch::kGoOn) {
       // A key displaced earlier in this walk would be covered by this one
       // (keys of a chain never cover each other, so this does not happen):
       // it stays dead rather than be forwarded by a later insertion.
       pending = nullptr;
-      if (touch)
+      if (touch == Touch::kYes)
         key->flags |= StateKey::kTouched;
-      if (r == 1)
+      if (r == KeyMatch::kCovers)
         return 0;
-      if ((key->flags & StateKey::kLocked) || !lock)
+      if ((key->flags & StateKey::kLocked) || lock == Lock::kNo)
         return kAccepted;
       key->flags |= StateKey::kLocked;
       *out = key;
@@ -141,7 +141,7 @@ int AbstractStateSet::insert(model::GlobalState *state, bool lock, const void **
     pending = nullptr;
     return kAccepted;
   }
-  if (lock) {
+  if (lock == Lock::kYes) {
     key->flags |= StateKey::kLocked;
     *out = key;
     return kAccepted | kHandedOut;

@@ -30,6 +30,12 @@ enum : int {
   kHandedOut = 2 ///< a key was locked and written to `out`: the caller queues it
 };
 
+/// Whether `insert` locks the key that covers, absorbs or stores the state
+/// and hands it out.
+enum class Lock : bool { kNo, kYes };
+/// Whether `insert` marks that key touched.
+enum class Touch : bool { kNo, kYes };
+
 /// Walks keys; false at the end.
 class SetEnumerator : public base::Object {
 public:
@@ -41,10 +47,10 @@ class StateSet : public pipeline::Connectable {
 public:
   /// Stores the state unless a stored key covers it. Returns 0 when covered;
   /// kAccepted when stored or merged; kAccepted | kHandedOut when, with
-  /// `lock`, a key was locked and written to `out`. With `touch` the key that
-  /// covers, absorbs or stores the state is marked touched. The state stays
-  /// the caller's (the convex-hull kind may widen its zone).
-  virtual int insert(model::GlobalState *state, bool lock, const void **out, bool touch) = 0;
+  /// Lock::kYes, a key was locked and written to `out`. With Touch::kYes the
+  /// key that covers, absorbs or stores the state is marked touched. The
+  /// state stays the caller's (the convex-hull kind may widen its zone).
+  virtual int insert(model::GlobalState *state, Lock lock, const void **out, Touch touch) = 0;
   /// Whether a stored key covers the state; stores nothing (the convex-hull
   /// kind may widen the state's zone).
   virtual bool contains(model::GlobalState *state) = 0;
@@ -135,11 +141,18 @@ private:
   uint32_t count = 0;
 };
 
+/// What a kind's comparison of a key with the prepared state answers.
+enum class KeyMatch {
+  kMerged, ///< the state was merged into the key
+  kCovers, ///< the key covers the state
+  kGoOn    ///< different, or the key was displaced with `displace`: go on
+};
+
 /// The table logic of every kind: locking, forwarding, touching, clearing.
 /// Kinds supply the hash, the comparison and the payload.
 class AbstractStateSet : public StateSet {
 public:
-  int insert(model::GlobalState *state, bool lock, const void **out, bool touch) override;
+  int insert(model::GlobalState *state, Lock lock, const void **out, Touch touch) override;
   bool contains(model::GlobalState *state) override;
   void remove(const void *key) override;
   void load(const void *key, model::GlobalState *state) override;
@@ -183,9 +196,8 @@ protected:
   virtual StateKey *makeKey(model::GlobalState *state) = 0;
   /// Frees a key and what its payload holds.
   virtual void freeKey(StateKey *key) = 0;
-  /// 1 the key covers the state; 0 the state was merged into the key; 2 go
-  /// on (different, or the key was displaced with `displace`).
-  virtual int compare(StateKey *key, model::GlobalState *state) = 0;
+  /// Whether the key covers the prepared state, absorbed it, or neither.
+  virtual KeyMatch compare(StateKey *key, model::GlobalState *state) = 0;
   /// Whether the key covers the prepared state.
   virtual bool covers(StateKey *key, model::GlobalState *state) = 0;
   /// Writes the key's state into the block.

@@ -1,35 +1,17 @@
 #include "storage/storage_state_set.h"
 
-#include "base/hash.h"
-#include "model/control_state.h"
 #include "model/global_state.h"
-#include "model/tables.h"
 #include "pipeline/keys.h"
-
-#include <cassert>
 
 namespace storage {
 
-namespace {
-
-inline uint32_t hashInts(const int32_t *values, size_t n, uint32_t seed) {
-  return base::hashWords(reinterpret_cast<const uint32_t *>(values), n, seed);
-}
-
-} // namespace
-
-StorageStateSet::StorageStateSet()
-    : AbstractStateSet(sizeof(StateKey) + kWords * sizeof(uint32_t)),
-      integerCount(model::integerTable.size()), metaCount(model::metaTable.size()),
-      dim(static_cast<uint32_t>(model::ClockInfo::size())) {}
+StorageStateSet::StorageStateSet() : ExactStateSet(sizeof(StateKey) + kWords * sizeof(uint32_t)) {}
 
 StorageStateSet::~StorageStateSet() { freeAll(); }
 
 void StorageStateSet::setProperty(const char *key, void *value) {
   if (key == pipeline::keys::SYSTEM) {
-    system = static_cast<model::System *>(value);
-    processCount = system ? system->processCount() : 0;
-    locationIds.resize(static_cast<size_t>(processCount));
+    takeSystem(static_cast<model::System *>(value));
   } else if (key == pipeline::keys::REDUCE) {
     // Stored keys name blocks of the current stores: they change only while
     // the set is empty.
@@ -44,9 +26,7 @@ void StorageStateSet::setProperty(const char *key, void *value) {
 
 StateSet *StorageStateSet::clone() const {
   auto *copy = new StorageStateSet();
-  copy->system = system;
-  copy->processCount = processCount;
-  copy->locationIds.resize(locationIds.size());
+  copy->takeSystem(system.get());
   copy->compact = compact;
   return copy;
 }
@@ -72,24 +52,9 @@ void StorageStateSet::makeStores() {
   if (!allocator)
     allocator = std::make_unique<base::DataAllocator>();
   if (!discrete)
-    discrete.reset(newDiscreteStorage(allocator.get(), false, compact ? 1 : 0));
+    discrete.reset(newDiscreteStorage(allocator.get(), TableLoad::kOnePerBucket, compact ? 1 : 0));
   if (!zones)
-    zones.reset(newZoneStorage(allocator.get(), false, compact ? 4 : 2));
-}
-
-uint32_t StorageStateSet::prepare(model::GlobalState *state) {
-  // The counts come from the state: its block was laid out from the global
-  // tables and the system, which do not change while states exist.
-  assert(state->processCount == processCount);
-  integerCount = state->variableCount();
-  metaCount = state->metaVariableCount();
-  dim = state->zone->getDim();
-  for (int32_t p = 0; p < processCount; ++p)
-    locationIds[size_t(p)] = state->location(p)->id;
-  locationHash = hashInts(locationIds.data(), locationIds.size(), 0);
-  cost = state->cost();
-  looked = false;
-  return hashInts(state->variableValues(), size_t(integerCount), locationHash);
+    zones.reset(newZoneStorage(allocator.get(), TableLoad::kOnePerBucket, compact ? 4 : 2));
 }
 
 bool StorageStateSet::findDiscrete(const model::GlobalState *state) {
@@ -141,30 +106,19 @@ void StorageStateSet::freeKey(StateKey *key) {
   slab.free(key);
 }
 
-int StorageStateSet::compare(StateKey *key, model::GlobalState *state) {
+KeyMatch StorageStateSet::compare(StateKey *key, model::GlobalState *state) {
   if (!findDiscrete(state))
-    return 2;
+    return KeyMatch::kGoOn;
   const uint32_t *w = key->words();
   if (w[kLocations] != locationHandle || w[kIntegers] != integerHandle)
-    return 2;
+    return KeyMatch::kGoOn;
   const int32_t k = static_cast<int32_t>(w[kCost]);
   // Equality decides only when the key's cost is higher, a superset only
   // when it is not lower: the stored zone is decoded only for those cases.
-  switch (zones->relation(state->zone->bounds(), dim, w[kZone], cost < k, k >= cost)) {
-  case 2: // the state's zone lies inside the key's
-    return cost >= k ? 1 : 2;
-  case 3:
-    if (cost >= k)
-      return 1;
-    displace(key);
-    return 2;
-  case 1: // the state's zone contains the key's
-    if (k >= cost)
-      displace(key);
-    return 2;
-  default:
-    return 2;
-  }
+  const RelationScope scope = cost < k    ? RelationScope::kFull
+                              : cost == k ? RelationScope::kSuperset
+                                          : RelationScope::kInclusion;
+  return decide(key, zones->relation(state->zone->bounds(), dim, w[kZone], scope), k);
 }
 
 bool StorageStateSet::covers(StateKey *key, model::GlobalState *state) {
@@ -175,8 +129,7 @@ bool StorageStateSet::covers(StateKey *key, model::GlobalState *state) {
     return false;
   if (cost < static_cast<int32_t>(w[kCost]))
     return false;
-  const int r = zones->relation(state->zone->bounds(), dim, w[kZone], false, false);
-  return r == 2 || r == 3;
+  return inside(zones->relation(state->zone->bounds(), dim, w[kZone], RelationScope::kInclusion));
 }
 
 void StorageStateSet::loadKey(const StateKey *key, model::GlobalState *state) {

@@ -5,9 +5,8 @@
 #define ZARVIK_STORAGE_STORAGE_STATE_SET_H
 
 #include "base/data_allocator.h"
-#include "model/system.h"
 #include "storage/discrete_storage.h"
-#include "storage/state_set.h"
+#include "storage/exact_state_set.h"
 #include "storage/zone_storage.h"
 
 #include <cstdint>
@@ -24,13 +23,11 @@ namespace storage {
 /// depend on addresses; `load` maps ids back through the system's location
 /// table.
 ///
-/// The process count comes from keys::SYSTEM, the counts of variables and
-/// clocks from the states (whose blocks the global tables laid out). The allocator and the
-/// stores are made at the first insertion (an empty set costs a few words):
-/// compact (the default) stores compressed vectors (kind 1) and minimal
-/// graphs on 16 bits (kind 4); keys::REDUCE with false selects copies
-/// (kind 0) and 16-bit zone copies (kind 2).
-class StorageStateSet : public AbstractStateSet {
+/// The allocator and the stores are made at the first insertion (an empty set
+/// costs a few words): compact (the default) stores compressed vectors (kind
+/// 1) and minimal graphs on 16 bits (kind 4); keys::REDUCE with false selects
+/// copies (kind 0) and 16-bit zone copies (kind 2).
+class StorageStateSet : public ExactStateSet {
 public:
   StorageStateSet();
   ~StorageStateSet() override;
@@ -52,10 +49,9 @@ public:
   const ZoneStorage *getZoneStorage() const { return zones.get(); }
 
 protected:
-  uint32_t prepare(model::GlobalState *state) override;
   StateKey *makeKey(model::GlobalState *state) override;
   void freeKey(StateKey *key) override;
-  int compare(StateKey *key, model::GlobalState *state) override;
+  KeyMatch compare(StateKey *key, model::GlobalState *state) override;
   bool covers(StateKey *key, model::GlobalState *state) override;
   void loadKey(const StateKey *key, model::GlobalState *state) override;
 
@@ -66,21 +62,12 @@ private:
   /// insertion; false when no key can have it.
   bool findDiscrete(const model::GlobalState *state);
 
-  model::SystemHandle system;
-  int32_t processCount = 0;
-  int32_t integerCount;
-  int32_t metaCount;
-  uint32_t dim;
   bool compact = true;
   std::unique_ptr<base::DataAllocator> allocator;
   std::unique_ptr<DiscreteStorage> discrete;
   std::unique_ptr<ZoneStorage> zones;
 
-  // The state being inserted or queried.
-  std::vector<int32_t> locationIds;
-  uint32_t locationHash = 0;
-  int32_t cost = 0;
-  bool looked = false; // the handles below are known
+  // The handles of the prepared state, once `looked`.
   uint32_t locationHandle = 0;
   uint32_t integerHandle = 0;
 };

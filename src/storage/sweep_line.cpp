@@ -121,7 +121,7 @@ void SweepLinePassedWaitingList::setProperty(const char *key, void *value) {
     l.set->setProperty(key, value);
   }
   if (key == pipeline::keys::STATISTICS)
-    registerListStatistics(*this, value, false);
+    registerListStatistics(*this, value, ListStatistics::kSizeAndLoad);
 }
 
 const std::vector<int32_t> &SweepLinePassedWaitingList::progressOf(model::GlobalState *state) {
@@ -158,7 +158,7 @@ bool SweepLinePassedWaitingList::put(model::GlobalState *state) {
   }
   Layer &layer = layers[at];
   const void *key = nullptr;
-  const int flags = layer.set->insert(state, true, &key, touch);
+  const int flags = layer.set->insert(state, Lock::kYes, &key, touch ? Touch::kYes : Touch::kNo);
   if (flags & kHandedOut) {
     layer.order->push(state, key);
     ++waiting;
@@ -204,11 +204,11 @@ void SweepLinePassedWaitingList::load(model::GlobalState *state) {
   layers[current].set->load(currentKey, state);
 }
 
-void SweepLinePassedWaitingList::release(bool forget) {
+void SweepLinePassedWaitingList::release(Forget forget) {
   if (!currentKey)
     return;
   StateSet &set = *layers[current].set;
-  if (forget && !set.isTouched(currentKey))
+  if (forget == Forget::kYes && !set.isTouched(currentKey))
     set.remove(currentKey);
   set.release(currentKey);
   currentKey = nullptr;
@@ -221,7 +221,7 @@ pipeline::Source<GlobalStateReference *> *SweepLinePassedWaitingList::enumerateP
 bool SweepLinePassedWaitingList::addPassed(model::GlobalState *) { throw Bug("Not implemented"); }
 
 void SweepLinePassedWaitingList::dropLayers() {
-  release(false);
+  release(Forget::kNo);
   for (Layer &l : layers) {
     const void *key;
     while (l.order->pop(key))

@@ -78,9 +78,9 @@ public:
   /// False when neither finds anything; the current layer is then the first.
   bool get(GlobalStateReference *&ref) override;
   void load(model::GlobalState *state) override;
-  /// With forget and an untouched key the key leaves its set; then it is
+  /// With Forget::kYes and an untouched key the key leaves its set; then it is
   /// unlocked.
-  void release(bool forget) override;
+  void release(Forget forget) override;
 
   /// Waiting entries of all layers.
   size_t size() const override { return waiting; }

@@ -14,6 +14,7 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kReserved = 3; // next, back, header
+constexpr uint32_t kHeaderWord = 2;
 constexpr uint32_t kHashHigh = 0xffff0000u;
 constexpr uint32_t kStickyCount = 0xffff;
 
@@ -103,8 +104,8 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle) 
   return relationToEncoded(bounds, dim, encoded(handle), scratchFor(dim));
 }
 
-int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
-                          bool supersetMatters) {
+int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle,
+                          RelationScope scope) {
   if (handle == 0 || !exact)
     return relation(bounds, dim, handle);
   const uint32_t *stored = encoded(handle);
@@ -117,9 +118,9 @@ int ZoneStorage::relation(const int32_t *bounds, uint32_t dim, uint32_t handle, 
   scanGraph(bounds, dim, stored, tighter, looser);
   if (tighter)
     return looser ? DBM_DIFFERENT : DBM_SUBSET;
-  if (!looser && !equalMatters)
+  if (!looser && !tellsEqual(scope))
     return DBM_SUBSET;
-  if (looser && !supersetMatters)
+  if (looser && !tellsSuperset(scope))
     return DBM_DIFFERENT;
   // Not tighter on any stored constraint: what is left to know is whether
   // the stored zone lies inside the given one.
@@ -267,31 +268,19 @@ template <class Equal> uint32_t ZoneStorage::findAndTake(uint32_t hash, Equal eq
 void ZoneStorage::growForOneMore() {
   if (!table.wantsGrowthForOneMore())
     return;
-  uint32_t *fresh = table.newArray();
-  const uint32_t oldMask = table.mask;
-  const uint32_t newMask = 2 * oldMask + 1;
-  for (uint32_t i = 0; i <= oldMask; ++i) {
-    for (uint32_t node = table.buckets[i]; node;) {
-      uint32_t *w = allocator->address(node);
-      const uint32_t next = w[0];
-      uint32_t b;
-      if (oldMask >= IndexTable::kLowMaskLimit) {
-        b = i + ((w[2] & (oldMask + 1)) ? oldMask + 1 : 0);
-      } else {
+  table.grow(
+      *allocator, kHeaderWord,
+      [&](const uint32_t *w) {
         const uint32_t dim = dbm_encoded_dim(w + kReserved);
         int32_t *m = scratchFor(dim);
         dbm_decode(m, w + kReserved);
-        b = base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0) & newMask;
-      }
-      w[0] = fresh[b];
-      w[1] = b;
-      if (w[0])
-        allocator->address(w[0])[1] = node;
-      fresh[b] = node;
-      node = next;
-    }
-  }
-  table.adopt(fresh);
+        return base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0);
+      },
+      [&](uint32_t node, uint32_t *w, uint32_t b) {
+        w[1] = b;
+        if (w[0])
+          allocator->address(w[0])[1] = node;
+      });
 }
 
 uint32_t ZoneStorage::link(uint32_t node, uint32_t hash) {
@@ -377,16 +366,16 @@ uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash
   return link(a.lastIndex, hash);
 }
 
-ZoneStorage *newZoneStorage(base::DataAllocator *allocator, bool flag, int kind) {
+ZoneStorage *newZoneStorage(base::DataAllocator *allocator, TableLoad load, int kind) {
   switch (kind) {
   case 2:
-    return new DBMStorage(allocator, flag, true);
+    return new DBMStorage(allocator, load, BoundWidth::k16Bits);
   case 3:
-    return new MinDBMStorage(allocator, flag, false);
+    return new MinDBMStorage(allocator, load, BoundWidth::k32Bits);
   case 4:
-    return new MinDBMStorage(allocator, flag, true);
+    return new MinDBMStorage(allocator, load, BoundWidth::k16Bits);
   default:
-    return new DBMStorage(allocator, flag, false);
+    return new DBMStorage(allocator, load, BoundWidth::k32Bits);
   }
 }
 

@@ -12,14 +12,29 @@
 
 namespace storage {
 
-/// The relation code (0 different, 1 the DBM strictly contains the encoded
-/// zone, 2 it is strictly contained, 3 equal) of a closed DBM to an encoded
-/// zone of the same dim. Copy forms are compared entry by entry. For graph
-/// forms the stored constraints are scanned first: one on which the DBM is
-/// strictly tighter rules out superset and equality, one on which it is
-/// looser rules out subset, and both together decide 0 without decoding; only
-/// the rest decodes into `scratch` (dim * dim words) and compares in full.
+/// The relation code (DBM_DIFFERENT, DBM_SUPERSET: the DBM strictly contains
+/// the encoded zone, DBM_SUBSET: it is strictly contained, DBM_EQUAL) of a
+/// closed DBM to an encoded zone of the same dim. Copy forms are compared
+/// entry by entry. For graph forms the stored constraints are scanned first:
+/// one on which the DBM is strictly tighter rules out superset and equality,
+/// one on which it is looser rules out subset, and both together decide
+/// DBM_DIFFERENT without decoding; only the rest decodes into `scratch`
+/// (dim * dim words) and compares in full.
 int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded, int32_t *scratch);
+
+/// What a caller of the scoped ZoneStorage::relation tells apart, as bits:
+/// 1 DBM_EQUAL from DBM_SUBSET, 2 DBM_SUPERSET from DBM_DIFFERENT.
+enum class RelationScope : unsigned {
+  kInclusion = 0, ///< only whether the zone lies inside the stored one
+  kEqual = 1,     ///< inclusion, and whether the zones are equal
+  kSuperset = 2,  ///< inclusion, and whether the zone strictly holds the stored one
+  kFull = 3       ///< the full relation
+};
+inline bool tellsEqual(RelationScope scope) { return (static_cast<unsigned>(scope) & 1) != 0; }
+inline bool tellsSuperset(RelationScope scope) { return (static_cast<unsigned>(scope) & 2) != 0; }
+
+/// The bounds of the stored zones: 32 bits, or 16 where they fit.
+enum class BoundWidth : bool { k32Bits, k16Bits };
 
 /// A store of closed zones.
 ///
@@ -35,8 +50,8 @@ int relationToEncoded(const int32_t *dbm, uint32_t dim, const uint32_t *encoded,
 /// IndexTable).
 class ZoneStorage {
 public:
-  ZoneStorage(base::DataAllocator *allocator, bool flag, bool int16)
-      : allocator(allocator), table(flag), int16(int16) {}
+  ZoneStorage(base::DataAllocator *allocator, TableLoad load, BoundWidth width)
+      : allocator(allocator), table(load), int16(width == BoundWidth::k16Bits) {}
   virtual ~ZoneStorage() = default;
   ZoneStorage(const ZoneStorage &) = delete;
   ZoneStorage &operator=(const ZoneStorage &) = delete;
@@ -51,18 +66,17 @@ public:
   /// the node. The handle 0 is ignored.
   void release(uint32_t handle);
   /// The relation code of the given zone to the stored one. For the handle 0:
-  /// 3 with the exact-relation flag set, else 2. With the flag cleared only
-  /// inclusion is decided: 2 or 0.
+  /// DBM_EQUAL with the exact-relation flag set, else DBM_SUBSET. With the
+  /// flag cleared only inclusion is decided: DBM_SUBSET or DBM_DIFFERENT.
   int relation(const int32_t *bounds, uint32_t dim, uint32_t handle);
-  /// The relation code of `relation`, decided only as far as the caller
-  /// tells the codes apart, so that a stored minimal graph is decoded only
-  /// when its constraints alone cannot settle the answer. With
-  /// `equalMatters` false a zone inside the stored one or equal to it may
-  /// answer 2 for both; with `supersetMatters` false a zone that is not
-  /// inside the stored one may answer 0 for both 0 and 1. Every other answer
-  /// is the one `relation` gives.
-  int relation(const int32_t *bounds, uint32_t dim, uint32_t handle, bool equalMatters,
-               bool supersetMatters);
+  /// The relation code of `relation`, decided only as far as `scope` tells
+  /// the codes apart, so that a stored minimal graph is decoded only when its
+  /// constraints alone cannot settle the answer. Unless the scope tells
+  /// equality, a zone inside the stored one or equal to it may answer
+  /// DBM_SUBSET for both; unless it tells a superset, a zone that is not
+  /// inside the stored one may answer DBM_DIFFERENT for both DBM_DIFFERENT
+  /// and DBM_SUPERSET. Every other answer is the one `relation` gives.
+  int relation(const int32_t *bounds, uint32_t dim, uint32_t handle, RelationScope scope);
   /// keys::EXACT_RELATION with a non-null value sets the exact-relation flag
   /// from the bool it points to; everything else is ignored.
   void setProperty(const char *key, void *value);
@@ -122,8 +136,8 @@ protected:
 /// Full copies without the diagonal (kinds 1 and 2).
 class DBMStorage : public ZoneStorage {
 public:
-  DBMStorage(base::DataAllocator *allocator, bool flag, bool int16)
-      : ZoneStorage(allocator, flag, int16) {}
+  DBMStorage(base::DataAllocator *allocator, TableLoad load, BoundWidth width)
+      : ZoneStorage(allocator, load, width) {}
   uint32_t store(const int32_t *bounds, uint32_t dim, uint32_t hash) override;
   const char *getName() const override {
     return int16 ? "DBM copy on int16 without diagonal" : "DBM copy without diagonal";
@@ -133,8 +147,8 @@ public:
 /// Minimal constraint graphs (kinds 3 and 4).
 class MinDBMStorage : public ZoneStorage {
 public:
-  MinDBMStorage(base::DataAllocator *allocator, bool flag, bool int16)
-      : ZoneStorage(allocator, flag, int16) {}
+  MinDBMStorage(base::DataAllocator *allocator, TableLoad load, BoundWidth width)
+      : ZoneStorage(allocator, load, width) {}
   uint32_t store(const int32_t *bounds, uint32_t dim, uint32_t hash) override;
   const char *getName() const override {
     return int16 ? "DBM minimal graph reduction on int16" : "DBM minimal graph reduction";
@@ -147,7 +161,7 @@ private:
 /// Kind 2: DBMStorage with 16-bit bounds; 3: MinDBMStorage; 4: MinDBMStorage
 /// with 16-bit bounds; every other kind (0, the plain copy no caller selects,
 /// included): DBMStorage with 32-bit bounds.
-ZoneStorage *newZoneStorage(base::DataAllocator *allocator, bool flag, int kind);
+ZoneStorage *newZoneStorage(base::DataAllocator *allocator, TableLoad load, int kind);
 
 } // namespace storage
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+using storage::Forget;
 using storage::GlobalStateReference;
 
 class BitStateTest : public storage_test::StateFixture {
@@ -29,7 +30,7 @@ protected:
     list->setProperty(pipeline::keys::PASSEDSIZE, &bits);
     list->activate();
   }
-  int32_t take(bool forget = false) {
+  int32_t take(Forget forget = Forget::kNo) {
     GlobalStateReference *ref = nullptr;
     if (!list->get(ref))
       return -1;
@@ -45,7 +46,7 @@ TEST_F(BitStateTest, ExploredStateIsAcceptedAgainButSkipped) {
   activateWith(1 << 20);
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
   EXPECT_FALSE(list->put(make(0, 0, 1, {{1, 0, 2}}))); // covered while waiting
-  EXPECT_EQ(1, take(false));
+  EXPECT_EQ(1, take(Forget::kNo));
   EXPECT_EQ(0, list->getSet()->size()); // only waiting states are stored
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
   EXPECT_EQ(1u, list->size());
@@ -57,9 +58,9 @@ TEST_F(BitStateTest, ExploredStateIsAcceptedAgainButSkipped) {
 TEST_F(BitStateTest, ForgetLeavesTheBitClear) {
   activateWith(1 << 20);
   list->put(make(0, 0, 1, {}));
-  EXPECT_EQ(1, take(true));
+  EXPECT_EQ(1, take(Forget::kYes));
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
-  EXPECT_EQ(1, take(false));
+  EXPECT_EQ(1, take(Forget::kNo));
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
   EXPECT_EQ(-1, take());
 }

@@ -77,7 +77,7 @@ std::vector<FormCase> formCases() {
 
 TEST(CompressIntStorage, EveryFormHasItsHandleAndReadsBack) {
   base::DataAllocator allocator;
-  CompressIntStorage s(&allocator, false);
+  CompressIntStorage s(&allocator, storage::TableLoad::kOnePerBucket);
   for (const FormCase &c : formCases()) {
     SCOPED_TRACE(c.what);
     uint32_t before = s.getCount();
@@ -110,7 +110,7 @@ TEST(CompressIntStorage, EveryFormHasItsHandleAndReadsBack) {
 
 TEST(CompressIntStorage, BlockCountsAtTheHeaderLimit) {
   base::DataAllocator allocator;
-  CompressIntStorage s(&allocator, false);
+  CompressIntStorage s(&allocator, storage::TableLoad::kOnePerBucket);
   for (uint32_t n : {2047u, 2048u}) {
     SCOPED_TRACE(n);
     Vec v = ramp(n, -1000); // spans 16-bit fields
@@ -131,7 +131,7 @@ TEST(CompressIntStorage, BlockCountsAtTheHeaderLimit) {
 
 TEST(CopyIntStorage, CountsAtTheHeaderLimitAndHandles) {
   base::DataAllocator allocator;
-  CopyIntStorage s(&allocator, false);
+  CopyIntStorage s(&allocator, storage::TableLoad::kOnePerBucket);
   Vec empty;
   EXPECT_EQ(0u, s.store(empty.data(), 0, hashOf(empty)));
   EXPECT_TRUE(s.equals(empty.data(), 0, 0));
@@ -159,7 +159,7 @@ class DiscreteKinds : public ::testing::TestWithParam<int> {};
 TEST_P(DiscreteKinds, StoresEachVectorOnceThroughDoublings) {
   base::DataAllocator allocator;
   std::unique_ptr<storage::DiscreteStorage> s(
-      storage::newDiscreteStorage(&allocator, false, GetParam()));
+      storage::newDiscreteStorage(&allocator, storage::TableLoad::kOnePerBucket, GetParam()));
   EXPECT_STREQ(GetParam() == 1 ? "Compress integers" : "Copy integers", s->getName());
   const uint32_t n = 70000;
   std::vector<uint32_t> handles(n);
@@ -185,7 +185,7 @@ TEST_P(DiscreteKinds, StoresEachVectorOnceThroughDoublings) {
 TEST_P(DiscreteKinds, BlocksBeyondTheFirstPool) {
   base::DataAllocator allocator;
   std::unique_ptr<storage::DiscreteStorage> s(
-      storage::newDiscreteStorage(&allocator, false, GetParam()));
+      storage::newDiscreteStorage(&allocator, storage::TableLoad::kOnePerBucket, GetParam()));
   const uint32_t n = 5000, count = 1000; // 5M words: two pools
   std::vector<uint32_t> handles;
   for (uint32_t k = 0; k < count; ++k) {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using storage::Forget;
 using storage::GlobalStateReference;
 using storage_test::Clock;
 
@@ -43,7 +44,7 @@ protected:
 
   /// Takes the next loan, loads it, releases it with `forget` and returns the
   /// value of `a` (-1 when nothing waits).
-  int32_t take(bool forget = false) {
+  int32_t take(Forget forget = Forget::kNo) {
     GlobalStateReference *ref = nullptr;
     if (!list->get(ref))
       return -1;
@@ -82,7 +83,7 @@ TEST_P(SimpleListTest, SupersededWaitingStateIsLentOnceAtItsPlace) {
   while (list->get(ref)) {
     model::GlobalState *s = blank();
     ref->load(s);
-    ref->release(false);
+    ref->release(Forget::kNo);
     lent.push_back(s->variableValues()[0]);
     if (s->variableValues()[0] == 1) {
       EXPECT_EQ(std::vector<int32_t>(bigger->zone->bounds(), bigger->zone->bounds() + 9),
@@ -96,10 +97,10 @@ TEST_P(SimpleListTest, SupersededWaitingStateIsLentOnceAtItsPlace) {
 
 TEST_P(SimpleListTest, ForgetDecidesWhetherTheStateStillCovers) {
   list->put(make(0, 0, 1, {}));
-  ASSERT_EQ(1, take(true));
+  ASSERT_EQ(1, take(Forget::kYes));
   EXPECT_EQ(0, list->passedCount());
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
-  ASSERT_EQ(1, take(false));
+  ASSERT_EQ(1, take(Forget::kNo));
   EXPECT_FALSE(list->put(make(0, 0, 1, {})));
   EXPECT_EQ(1, list->passedCount());
 }
@@ -108,7 +109,7 @@ TEST_P(SimpleListTest, GetOnAnEmptyListOpensNoLoan) {
   GlobalStateReference *ref = nullptr;
   EXPECT_FALSE(list->get(ref));
   EXPECT_EQ(nullptr, ref);
-  list->release(true); // no loan: nothing happens
+  list->release(Forget::kYes); // no loan: nothing happens
   EXPECT_TRUE(list->put(make(0, 0, 1, {})));
   EXPECT_EQ(1, take());
 }
@@ -141,7 +142,7 @@ TEST_P(SimpleListTest, EnumerationLendsEveryStoredStateOnce) {
   while (e->get(ref)) {
     model::GlobalState *s = blank();
     ref->load(s);
-    ref->release(true); // does nothing here
+    ref->release(Forget::kYes); // does nothing here
     ++seen[size_t(s->variableValues()[0])];
   }
   for (int32_t v = 1; v <= 20; ++v)

@@ -60,7 +60,7 @@ TEST_P(StateSetOracleTest, AgreesWithTheNaiveSet) {
       covered |= o.l0 == l0 && o.v == v && includes(o.zone, zone) && cost >= o.cost;
     ASSERT_EQ(covered, contains) << round;
     const void *key = nullptr;
-    const int r = set->insert(s, false, &key, false);
+    const int r = set->insert(s, storage::Lock::kNo, &key, storage::Touch::kNo);
     ASSERT_EQ(covered ? 0 : storage::kAccepted, r) << round;
     rejected += covered;
     if (!covered) {
@@ -140,7 +140,7 @@ TEST_P(ListPropertyTest, EveryStoredStateIsLentAndEveryPutStateCovered) {
       return false;
     model::GlobalState *s = blank();
     ref->load(s);
-    ref->release(false);
+    ref->release(storage::Forget::kNo);
     lent.push_back(rowOf(s));
     return true;
   };

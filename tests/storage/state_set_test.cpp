@@ -14,6 +14,8 @@ namespace {
 
 using storage::kAccepted;
 using storage::kHandedOut;
+using storage::Lock;
+using storage::Touch;
 using storage_test::Clock;
 
 enum Kind { kStorageCompact, kStorageCopy, kShared, kConvexHull };
@@ -73,14 +75,14 @@ class ExactStateSetTest : public StateSetTest {};
 TEST_P(StateSetTest, SecondInsertionIsCovered) {
   const void *key = nullptr;
   model::GlobalState *s = make(0, 1, 5, {{1, 0, 3}});
-  EXPECT_EQ(kAccepted, set->insert(s, false, &key, false));
-  EXPECT_EQ(0, set->insert(s, false, &key, false));
-  EXPECT_EQ(0, set->insert(make(0, 1, 5, {{1, 0, 2}}), true, &key, false));
+  EXPECT_EQ(kAccepted, set->insert(s, Lock::kNo, &key, Touch::kNo));
+  EXPECT_EQ(0, set->insert(s, Lock::kNo, &key, Touch::kNo));
+  EXPECT_EQ(0, set->insert(make(0, 1, 5, {{1, 0, 2}}), Lock::kYes, &key, Touch::kNo));
   EXPECT_EQ(nullptr, key);
   EXPECT_EQ(1, set->size());
   // Another discrete part is another key.
-  EXPECT_EQ(kAccepted, set->insert(make(0, 1, 6, {{1, 0, 3}}), false, &key, false));
-  EXPECT_EQ(kAccepted, set->insert(make(1, 1, 5, {{1, 0, 3}}), false, &key, false));
+  EXPECT_EQ(kAccepted, set->insert(make(0, 1, 6, {{1, 0, 3}}), Lock::kNo, &key, Touch::kNo));
+  EXPECT_EQ(kAccepted, set->insert(make(1, 1, 5, {{1, 0, 3}}), Lock::kNo, &key, Touch::kNo));
   EXPECT_EQ(3, set->size());
 }
 
@@ -88,7 +90,7 @@ TEST_P(StateSetTest, LoadRestoresEveryPart) {
   const void *key = nullptr;
   model::GlobalState *s = make(1, 0, -300, {{1, 0, 3}, {2, 1, 2, false}}, 9, 7);
   s->storeFlag = 0;
-  ASSERT_EQ(kAccepted | kHandedOut, set->insert(s, true, &key, false));
+  ASSERT_EQ(kAccepted | kHandedOut, set->insert(s, Lock::kYes, &key, Touch::kNo));
   ASSERT_NE(nullptr, key);
   model::GlobalState *back = blank();
   set->load(key, back);
@@ -105,16 +107,17 @@ TEST_P(StateSetTest, LoadRestoresEveryPart) {
 
 TEST_P(StateSetTest, SupersetTakesTheWaitingPlaceOfTheSmallerState) {
   const void *small = nullptr, *out = nullptr;
-  ASSERT_EQ(kAccepted | kHandedOut, set->insert(make(0, 0, 1, {{1, 0, 3}}), true, &small, false));
+  ASSERT_EQ(kAccepted | kHandedOut,
+            set->insert(make(0, 0, 1, {{1, 0, 3}}), Lock::kYes, &small, Touch::kNo));
   model::GlobalState *big = make(0, 0, 1, {{1, 0, 5}});
-  EXPECT_EQ(kAccepted, set->insert(big, true, &out, false)); // not handed out again
+  EXPECT_EQ(kAccepted, set->insert(big, Lock::kYes, &out, Touch::kNo)); // not handed out again
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(1, set->size());
   EXPECT_TRUE(set->isLive(small));
   EXPECT_EQ(zoneOf(big), loaded(small));
   set->release(small);
   EXPECT_EQ(1, set->size());
-  EXPECT_EQ(0, set->insert(big, true, &out, false));
+  EXPECT_EQ(0, set->insert(big, Lock::kYes, &out, Touch::kNo));
   // Unlocked now: a clear drops it.
   set->clear();
   EXPECT_EQ(0, set->size());
@@ -125,8 +128,9 @@ TEST_P(StateSetTest, SupersetTakesTheWaitingPlaceOfTheSmallerState) {
 
 TEST_P(ExactStateSetTest, PassedKeyIsFreedWhenSuperseded) {
   const void *out = nullptr;
-  ASSERT_EQ(kAccepted, set->insert(make(0, 0, 1, {{1, 0, 3}}), false, &out, false));
-  ASSERT_EQ(kAccepted | kHandedOut, set->insert(make(0, 0, 1, {{1, 0, 5}}), true, &out, false));
+  ASSERT_EQ(kAccepted, set->insert(make(0, 0, 1, {{1, 0, 3}}), Lock::kNo, &out, Touch::kNo));
+  ASSERT_EQ(kAccepted | kHandedOut,
+            set->insert(make(0, 0, 1, {{1, 0, 5}}), Lock::kYes, &out, Touch::kNo));
   EXPECT_EQ(1, set->size());
   set->release(out);
   if (zoneStore()) {
@@ -136,10 +140,10 @@ TEST_P(ExactStateSetTest, PassedKeyIsFreedWhenSuperseded) {
 
 TEST_P(ExactStateSetTest, TwoWaitingKeysDisplacedAtOnce) {
   const void *a = nullptr, *b = nullptr, *out = nullptr;
-  ASSERT_EQ(3, set->insert(make(0, 0, 1, {{1, 0, 3}, {2, 0, 5}}), true, &a, false));
-  ASSERT_EQ(3, set->insert(make(0, 0, 1, {{1, 0, 5}, {2, 0, 3}}), true, &b, false));
+  ASSERT_EQ(3, set->insert(make(0, 0, 1, {{1, 0, 3}, {2, 0, 5}}), Lock::kYes, &a, Touch::kNo));
+  ASSERT_EQ(3, set->insert(make(0, 0, 1, {{1, 0, 5}, {2, 0, 3}}), Lock::kYes, &b, Touch::kNo));
   model::GlobalState *big = make(0, 0, 1, {{1, 0, 5}, {2, 0, 5}});
-  EXPECT_EQ(kAccepted, set->insert(big, true, &out, false));
+  EXPECT_EQ(kAccepted, set->insert(big, Lock::kYes, &out, Touch::kNo));
   EXPECT_EQ(1, set->size());
   // One is forwarded to the new key, the other is dead.
   ASSERT_NE(set->isLive(a), set->isLive(b));
@@ -157,25 +161,26 @@ TEST_P(ExactStateSetTest, TwoWaitingKeysDisplacedAtOnce) {
 
 TEST_P(ExactStateSetTest, RemoveOfAKeyOutsideTheTable) {
   const void *a = nullptr, *b = nullptr, *out = nullptr;
-  set->insert(make(0, 0, 1, {{1, 0, 3}, {2, 0, 5}}), true, &a, false);
-  set->insert(make(0, 0, 1, {{1, 0, 5}, {2, 0, 3}}), true, &b, false);
-  set->insert(make(0, 0, 2, {{1, 0, 1}}), false, &out, false); // same bucket or not: a bystander
+  set->insert(make(0, 0, 1, {{1, 0, 3}, {2, 0, 5}}), Lock::kYes, &a, Touch::kNo);
+  set->insert(make(0, 0, 1, {{1, 0, 5}, {2, 0, 3}}), Lock::kYes, &b, Touch::kNo);
+  set->insert(make(0, 0, 2, {{1, 0, 1}}), Lock::kNo, &out,
+              Touch::kNo); // same bucket or not: a bystander
   model::GlobalState *big = make(0, 0, 1, {{1, 0, 5}, {2, 0, 5}});
-  set->insert(big, true, &out, false);
+  set->insert(big, Lock::kYes, &out, Touch::kNo);
   ASSERT_EQ(2, set->size());
   const void *dead = set->isLive(a) ? b : a;
   const void *forwarded = set->isLive(a) ? a : b;
   set->remove(dead); // already out: neither unlinked nor counted again
   EXPECT_EQ(2, set->size());
   set->release(dead);
-  EXPECT_EQ(0, set->insert(big, false, &out, false));
-  EXPECT_EQ(0, set->insert(make(0, 0, 2, {{1, 0, 1}}), false, &out, false));
+  EXPECT_EQ(0, set->insert(big, Lock::kNo, &out, Touch::kNo));
+  EXPECT_EQ(0, set->insert(make(0, 0, 2, {{1, 0, 1}}), Lock::kNo, &out, Touch::kNo));
   // Removing through the stub takes the new key out; it stays until released.
   set->remove(forwarded);
   EXPECT_EQ(1, set->size());
   EXPECT_FALSE(set->isLive(forwarded));
   set->release(forwarded);
-  EXPECT_EQ(kAccepted, set->insert(big, false, &out, false));
+  EXPECT_EQ(kAccepted, set->insert(big, Lock::kNo, &out, Touch::kNo));
   EXPECT_EQ(2, set->size());
 }
 
@@ -202,10 +207,10 @@ TEST_P(ExactStateSetTest, CostRefinesCoverage) {
     SCOPED_TRACE(c.what);
     set.reset(makeSet(GetParam()));
     const void *first = nullptr, *out = nullptr;
-    ASSERT_EQ(
-        3, set->insert(make(0, 0, 1, {{1, 0, c.storedUpper}}, c.storedCost), true, &first, false));
-    EXPECT_EQ(c.result,
-              set->insert(make(0, 0, 1, {{1, 0, c.newUpper}}, c.newCost), false, &out, false));
+    ASSERT_EQ(3, set->insert(make(0, 0, 1, {{1, 0, c.storedUpper}}, c.storedCost), Lock::kYes,
+                             &first, Touch::kNo));
+    EXPECT_EQ(c.result, set->insert(make(0, 0, 1, {{1, 0, c.newUpper}}, c.newCost), Lock::kNo, &out,
+                                    Touch::kNo));
     EXPECT_EQ(c.size, set->size());
     model::GlobalState *back = blank();
     set->load(first, back);
@@ -218,15 +223,15 @@ TEST_P(ExactStateSetTest, CostRefinesCoverage) {
 
 TEST_P(StateSetTest, ClearKeepsExactlyLockedAndTouchedKeys) {
   const void *locked = nullptr, *touched = nullptr, *released = nullptr, *out = nullptr;
-  set->insert(make(0, 0, 1, {}), true, &locked, false);
-  set->insert(make(0, 0, 2, {}), true, &touched, true);
+  set->insert(make(0, 0, 1, {}), Lock::kYes, &locked, Touch::kNo);
+  set->insert(make(0, 0, 2, {}), Lock::kYes, &touched, Touch::kYes);
   set->release(touched); // unlocked, still touched
-  set->insert(make(0, 0, 3, {}), true, &released, false);
+  set->insert(make(0, 0, 3, {}), Lock::kYes, &released, Touch::kNo);
   set->release(released);
-  set->insert(make(0, 0, 4, {}), false, &out, false);
+  set->insert(make(0, 0, 4, {}), Lock::kNo, &out, Touch::kNo);
   // Touching through a covered insertion marks the stored key.
-  set->insert(make(0, 0, 5, {{1, 0, 4}}), false, &out, false);
-  EXPECT_EQ(0, set->insert(make(0, 0, 5, {{1, 0, 2}}), false, &out, true));
+  set->insert(make(0, 0, 5, {{1, 0, 4}}), Lock::kNo, &out, Touch::kNo);
+  EXPECT_EQ(0, set->insert(make(0, 0, 5, {{1, 0, 2}}), Lock::kNo, &out, Touch::kYes));
   ASSERT_EQ(5, set->size());
   for (int round = 0; round < 3; ++round) {
     set->clear();
@@ -250,7 +255,7 @@ TEST_P(StateSetTest, ClearKeepsExactlyLockedAndTouchedKeys) {
 TEST_P(StateSetTest, ContainsStoresNothing) {
   EXPECT_FALSE(set->contains(make(0, 0, 1, {{1, 0, 3}})));
   const void *out = nullptr;
-  set->insert(make(0, 0, 1, {{1, 0, 3}}), false, &out, false);
+  set->insert(make(0, 0, 1, {{1, 0, 3}}), Lock::kNo, &out, Touch::kNo);
   EXPECT_TRUE(set->contains(make(0, 0, 1, {{1, 0, 3}})));
   EXPECT_TRUE(set->contains(make(0, 0, 1, {{1, 0, 2}})));
   EXPECT_FALSE(set->contains(make(0, 0, 1, {{1, 0, 4}})));
@@ -261,7 +266,7 @@ TEST_P(StateSetTest, ContainsStoresNothing) {
 TEST_P(StateSetTest, EnumerationYieldsEveryKeyOnce) {
   const void *out = nullptr;
   for (int32_t v = 0; v < 300; ++v)
-    set->insert(make(v % 2, 0, v, {{1, 0, v % 7}}), false, &out, false);
+    set->insert(make(v % 2, 0, v, {{1, 0, v % 7}}), Lock::kNo, &out, Touch::kNo);
   std::set<int32_t> seen;
   base::Handle<storage::SetEnumerator> e(set->enumerate());
   int n = 0;
@@ -280,26 +285,26 @@ TEST_P(StateSetTest, EnumerationYieldsEveryKeyOnce) {
 TEST_P(StateSetTest, SettingsArrivingAgainKeepTheStoredKeys) {
   const void *key = nullptr;
   model::GlobalState *s = make(0, 1, 5, {{1, 0, 3}}, 0, 4);
-  set->insert(s, true, &key, false);
+  set->insert(s, Lock::kYes, &key, Touch::kNo);
   for (bool reduce : {true, false}) {
     set->setProperty(pipeline::keys::SYSTEM, system.get());
     set->setProperty(pipeline::keys::REDUCE, &reduce);
     set->activate();
   }
   EXPECT_EQ(zoneOf(s), loaded(key));
-  EXPECT_EQ(0, set->insert(s, false, &key, false));
+  EXPECT_EQ(0, set->insert(s, Lock::kNo, &key, Touch::kNo));
   set->release(key);
   EXPECT_EQ(1, set->size());
 }
 
 TEST_P(StateSetTest, CloneIsEmptyAndAlike) {
   const void *out = nullptr;
-  set->insert(make(0, 0, 1, {}), false, &out, false);
+  set->insert(make(0, 0, 1, {}), Lock::kNo, &out, Touch::kNo);
   std::unique_ptr<storage::StateSet> copy(set->clone());
   EXPECT_EQ(0, copy->size());
   EXPECT_EQ(typeid(*set), typeid(*copy));
   copy->activate();
-  EXPECT_EQ(kAccepted, copy->insert(make(0, 0, 1, {}), false, &out, false));
+  EXPECT_EQ(kAccepted, copy->insert(make(0, 0, 1, {}), Lock::kNo, &out, Touch::kNo));
   if (auto *s = dynamic_cast<storage::StorageStateSet *>(copy.get())) {
     EXPECT_EQ(GetParam() == kStorageCompact, s->isCompact());
   }
@@ -329,8 +334,8 @@ TEST_F(ConvexHullTest, IncomparableZonesMergeIntoTheirHull) {
   model::GlobalState *b = make(0, 0, 1, {{1, 0, 5}, {2, 0, 2}});
   std::vector<int32_t> hull(a->zone->bounds(), a->zone->bounds() + 9);
   dbm_convex_union(hull.data(), b->zone->bounds(), 3);
-  ASSERT_EQ(3, set.insert(a, true, &key, false));
-  EXPECT_EQ(kAccepted, set.insert(b, true, &out, false)); // merged into the locked key
+  ASSERT_EQ(3, set.insert(a, Lock::kYes, &key, Touch::kNo));
+  EXPECT_EQ(kAccepted, set.insert(b, Lock::kYes, &out, Touch::kNo)); // merged into the locked key
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(1, set.size());
   EXPECT_EQ(hull, std::vector<int32_t>(b->zone->bounds(), b->zone->bounds() + 9));

@@ -14,6 +14,7 @@
 
 namespace {
 
+using storage::Forget;
 using storage::GlobalStateReference;
 using storage::kUnsetProgress;
 constexpr int32_t U = kUnsetProgress;
@@ -78,7 +79,7 @@ protected:
   }
 
   /// The next loan's (a, b), released with `forget`; {-1, -1} when none.
-  std::pair<int32_t, int32_t> take(bool forget = false) {
+  std::pair<int32_t, int32_t> take(Forget forget = Forget::kNo) {
     GlobalStateReference *ref = nullptr;
     if (!list->get(ref))
       return {-1, -1};
@@ -151,7 +152,7 @@ TEST_F(SweepLineTest, StatesBehindSurviveAndAreExploredInASecondPass) {
   list->put(state(3, 0));
   EXPECT_EQ(std::make_pair(3, 0), take());
   // Layer (2) was exhausted and dropped on the way; (1) still waits.
-  EXPECT_EQ(std::make_pair(1, 7), take(true));
+  EXPECT_EQ(std::make_pair(1, 7), take(Forget::kYes));
   // Touched: release with forget keeps it, so it still covers.
   EXPECT_FALSE(list->put(state(1, 7)));
   EXPECT_EQ(std::make_pair(-1, -1), take());

@@ -14,14 +14,15 @@
 
 namespace {
 
+using storage::RelationScope;
 using storage_test::hashOf;
 using storage_test::Zone;
 
 // What the scoped relation must answer, from the full relation code.
-int merged(int full, bool equalMatters, bool supersetMatters) {
-  if (!equalMatters && (full == DBM_EQUAL || full == DBM_SUBSET))
+int merged(int full, RelationScope scope) {
+  if (!storage::tellsEqual(scope) && (full == DBM_EQUAL || full == DBM_SUBSET))
     return DBM_SUBSET;
-  if (!supersetMatters && (full == DBM_SUPERSET || full == DBM_DIFFERENT))
+  if (!storage::tellsSuperset(scope) && (full == DBM_SUPERSET || full == DBM_DIFFERENT))
     return DBM_DIFFERENT;
   return full;
 }
@@ -30,7 +31,7 @@ class ZoneRelationScope : public ::testing::TestWithParam<int> {
 protected:
   base::DataAllocator allocator;
   std::unique_ptr<storage::ZoneStorage> store{
-      storage::newZoneStorage(&allocator, false, GetParam())};
+      storage::newZoneStorage(&allocator, storage::TableLoad::kOnePerBucket, GetParam())};
 };
 
 TEST_P(ZoneRelationScope, AgreesWithTheFullRelationWhereTheCallerCares) {
@@ -49,15 +50,13 @@ TEST_P(ZoneRelationScope, AgreesWithTheFullRelationWhereTheCallerCares) {
       const uint32_t h = store->store(stored.data(), dim, hashOf(stored));
       const int full = dbm_relation(probe.data(), stored.data(), dim);
       ++seen[full];
-      for (int scope = 0; scope < 4; ++scope) {
-        const bool equalMatters = scope & 1, supersetMatters = scope & 2;
-        ASSERT_EQ(merged(full, equalMatters, supersetMatters),
-                  merged(store->relation(probe.data(), dim, h, equalMatters, supersetMatters),
-                         equalMatters, supersetMatters))
-            << "dim " << dim << " round " << round << " scope " << scope;
+      for (RelationScope scope : {RelationScope::kInclusion, RelationScope::kEqual,
+                                  RelationScope::kSuperset, RelationScope::kFull}) {
+        ASSERT_EQ(merged(full, scope), merged(store->relation(probe.data(), dim, h, scope), scope))
+            << "dim " << dim << " round " << round << " scope " << static_cast<unsigned>(scope);
       }
       // Both distinctions asked for: exactly the full relation.
-      ASSERT_EQ(full, store->relation(probe.data(), dim, h, true, true));
+      ASSERT_EQ(full, store->relation(probe.data(), dim, h, RelationScope::kFull));
       store->release(h);
     }
     for (int code = 0; code < 4; ++code)
@@ -71,8 +70,9 @@ TEST_P(ZoneRelationScope, AgreesWithTheFullRelationWhereTheCallerCares) {
 TEST_P(ZoneRelationScope, DimensionOneAnswersAsTheFullRelation) {
   Zone one = storage_test::initZone(1);
   const uint32_t h = store->store(one.data(), 1, hashOf(one));
-  EXPECT_EQ(store->relation(one.data(), 1, h), store->relation(one.data(), 1, h, true, true));
-  EXPECT_EQ(DBM_EQUAL, store->relation(one.data(), 1, h, false, false));
+  EXPECT_EQ(store->relation(one.data(), 1, h),
+            store->relation(one.data(), 1, h, RelationScope::kFull));
+  EXPECT_EQ(DBM_EQUAL, store->relation(one.data(), 1, h, RelationScope::kInclusion));
   store->release(h);
 }
 
@@ -93,7 +93,7 @@ TEST_P(ZoneRelationScope, ManyClocksReadBackAndCompare) {
       store->read(back.data(), h);
       ASSERT_EQ(stored, back) << "dim " << dim << " round " << round;
       ASSERT_EQ(dbm_relation(probe.data(), stored.data(), dim),
-                store->relation(probe.data(), dim, h, true, true))
+                store->relation(probe.data(), dim, h, RelationScope::kFull))
           << "dim " << dim << " round " << round;
       // Storing the same zone again finds it.
       EXPECT_EQ(h, store->store(stored.data(), dim, hashOf(stored)));

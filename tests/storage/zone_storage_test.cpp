@@ -30,7 +30,8 @@ const KindName kKinds[] = {{0, "DBM copy without diagonal"},
 TEST(ZoneStorage, FactoryKinds) {
   base::DataAllocator allocator;
   for (const KindName &k : kKinds) {
-    std::unique_ptr<storage::ZoneStorage> s(storage::newZoneStorage(&allocator, false, k.kind));
+    std::unique_ptr<storage::ZoneStorage> s(
+        storage::newZoneStorage(&allocator, storage::TableLoad::kOnePerBucket, k.kind));
     EXPECT_STREQ(k.name, s->getName()) << k.kind;
   }
 }
@@ -39,7 +40,7 @@ class ZoneKinds : public ::testing::TestWithParam<int> {
 protected:
   base::DataAllocator allocator;
   std::unique_ptr<storage::ZoneStorage> store{
-      storage::newZoneStorage(&allocator, false, GetParam())};
+      storage::newZoneStorage(&allocator, storage::TableLoad::kOnePerBucket, GetParam())};
 };
 
 TEST_P(ZoneKinds, ReferencesKeepAZoneUntilTheLastRelease) {
