@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,26 +174,6 @@ inline const char *statusName(JobStatus s) {
     return "M";
   }
   return "?";
-}
-
-/// Writes one edge label of the textual model language, "keyword a<sep>b; ",
-/// or nothing when there are no items (the random-model generators share it).
-inline void writeLabel(std::ostream &out, const char *keyword,
-                       const std::vector<std::string> &items, const char *separator) {
-  if (items.empty())
-    return;
-  out << keyword << " ";
-  for (size_t i = 0; i < items.size(); ++i)
-    out << (i ? separator : "") << items[i];
-  out << "; ";
-}
-
-/// Writes the system line "system P0, P1, ...;" of generated models.
-inline void writeSystemLine(std::ostream &out, int processCount) {
-  out << "system ";
-  for (int p = 0; p < processCount; ++p)
-    out << (p ? ", P" : "P") << p;
-  out << ";\n";
 }
 
 } // namespace drivertest
