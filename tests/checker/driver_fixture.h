@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,24 +177,36 @@ inline const char *statusName(JobStatus s) {
   return "?";
 }
 
-/// Writes one edge label of the textual model language, "keyword a<sep>b; ",
-/// or nothing when there are no items (the random-model generators share it).
-inline void writeLabel(std::ostream &out, const char *keyword,
-                       const std::vector<std::string> &items, const char *separator) {
-  if (items.empty())
-    return;
-  out << keyword << " ";
-  for (size_t i = 0; i < items.size(); ++i)
-    out << (i ? separator : "") << items[i];
-  out << "; ";
-}
-
-/// Writes the system line "system P0, P1, ...;" of generated models.
-inline void writeSystemLine(std::ostream &out, int processCount) {
-  out << "system ";
-  for (int p = 0; p < processCount; ++p)
-    out << (p ? ", P" : "P") << p;
-  out << ";\n";
+/// The verdict tables' sweep: each model of `models` is read once, and
+/// under every representation (0-3), search order (0-2) and reduction mode
+/// (0-2), without traces, one checker checks every case of that model.
+/// `cases` is a range of records with the fields `model` (one of `models`,
+/// the same pointer) and `query`; `grade(c, options, job)` judges each
+/// finished job, and no job may have a trace. A failure names the query and
+/// the option set.
+template <class Cases, class Grade>
+void checkOverEveryOptionSet(std::initializer_list<const char *> models, const Cases &cases,
+                             Grade grade) {
+  for (const char *model : models) {
+    ParsedModel parsed(model);
+    for (int32_t representation = 0; representation <= 3; ++representation)
+      for (int32_t order = 0; order <= 2; ++order)
+        for (int32_t reduction = 0; reduction <= 2; ++reduction) {
+          const ServerOptions options = optionsOf(representation, order, reduction);
+          Handle<ModelChecker> checker(new ModelChecker(&parsed.system, options));
+          for (const auto &c : cases) {
+            if (c.model != model)
+              continue;
+            SCOPED_TRACE(std::string(c.query) + " representation " +
+                         std::to_string(representation) + " order " + std::to_string(order) +
+                         " reduction " + std::to_string(reduction));
+            Handle<TestJob> job = checkQuery(*checker, c.query);
+            ASSERT_TRUE(job);
+            grade(c, options, *job);
+            EXPECT_FALSE(job->trace) << "no trace without the trace option";
+          }
+        }
+  }
 }
 
 } // namespace drivertest

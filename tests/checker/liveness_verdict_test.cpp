@@ -20,6 +20,7 @@ namespace livenesstest {
 namespace {
 
 using base::Handle;
+using drivertest::checkOverEveryOptionSet;
 using drivertest::checkQuery;
 using drivertest::optionsOf;
 using drivertest::ParsedModel;
@@ -157,29 +158,12 @@ JobStatus expectedStatus(const Case &c, int32_t representation) {
 }
 
 TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
-  const char *models[] = {
-      kM1,           kM2,          kSelfLoop, kFiniteLoop,       kDrift, kUrgent, kDeadlockEnd,
-      kLateDeadlock, kTwoPremises, kHull,     kPartlyDeadlocked, kZeno,  kShrink, kBlockedByTarget,
-      kDeadAhead};
-  for (const char *model : models) {
-    ParsedModel parsed(model);
-    for (int32_t representation = 0; representation <= 3; ++representation)
-      for (int32_t order = 0; order <= 2; ++order)
-        for (int32_t reduction = 0; reduction <= 2; ++reduction) {
-          Handle<ModelChecker> checker(
-              new ModelChecker(&parsed.system, optionsOf(representation, order, reduction)));
-          for (const Case &c : kCases) {
-            if (c.model != model)
-              continue;
-            Handle<TestJob> job = checkQuery(*checker, c.query);
-            ASSERT_TRUE(job);
-            EXPECT_STREQ(statusName(job->status), statusName(expectedStatus(c, representation)))
-                << c.query << " representation " << representation << " order " << order
-                << " reduction " << reduction;
-            EXPECT_FALSE(job->trace);
-          }
-        }
-  }
+  checkOverEveryOptionSet(
+      {kM1, kM2, kSelfLoop, kFiniteLoop, kDrift, kUrgent, kDeadlockEnd, kLateDeadlock, kTwoPremises,
+       kHull, kPartlyDeadlocked, kZeno, kShrink, kBlockedByTarget, kDeadAhead},
+      kCases, [](const Case &c, const ServerOptions &options, const TestJob &job) {
+        EXPECT_STREQ(statusName(job.status), statusName(expectedStatus(c, options.representation)));
+      });
 }
 
 /// Whether some part of `state` meets `expression` (tested on a copy).

@@ -123,32 +123,18 @@ JobStatus expectedStatus(const VerdictCase &c, bool universal, int32_t represent
 }
 
 TEST(ModelCheckerVerdict, TableOverRepresentationOrderAndReduction) {
-  for (const char *model : {kSequence, kPartlyDeadlocked, kDeadlockLate, kHandshake}) {
-    ParsedModel parsed(model);
-    for (int32_t representation = 0; representation <= 3; ++representation)
-      for (int32_t order = 0; order <= 2; ++order)
-        for (int32_t reduction = 0; reduction <= 2; ++reduction) {
-          Handle<ModelChecker> checker(
-              new ModelChecker(&parsed.system, optionsOf(representation, order, reduction)));
-          for (const VerdictCase &c : kCases) {
-            if (c.model != model)
-              continue;
-            const bool universal = std::string(c.query).rfind("A[]", 0) == 0;
-            Handle<TestJob> job = checkQuery(*checker, c.query);
-            ASSERT_TRUE(job);
-            // Aggressive reduction may forget one of the states a hull would
-            // join before the other arrives: then either answer is right.
-            JobStatus expected = expectedStatus(c, universal, representation, true);
-            if (reduction == 2 && job->status != expected)
-              expected = expectedStatus(c, universal, representation, false);
-            EXPECT_STREQ(statusName(job->status), statusName(expected))
-                << c.query << " representation " << representation << " order " << order
-                << " reduction " << reduction;
-            EXPECT_EQ(job->statuses.front(), kRunning);
-            EXPECT_FALSE(job->trace) << "no trace without the trace option";
-          }
-        }
-  }
+  checkOverEveryOptionSet(
+      {kSequence, kPartlyDeadlocked, kDeadlockLate, kHandshake}, kCases,
+      [](const VerdictCase &c, const ServerOptions &options, const TestJob &job) {
+        const bool universal = std::string(c.query).rfind("A[]", 0) == 0;
+        // Aggressive reduction may forget one of the states a hull would
+        // join before the other arrives: then either answer is right.
+        JobStatus expected = expectedStatus(c, universal, options.representation, true);
+        if (options.reduction == 2 && job.status != expected)
+          expected = expectedStatus(c, universal, options.representation, false);
+        EXPECT_STREQ(statusName(job.status), statusName(expected));
+        EXPECT_EQ(job.statuses.front(), kRunning);
+      });
 }
 
 // With trace option 1 a found state comes with its trace and an empty loop

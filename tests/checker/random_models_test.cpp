@@ -10,6 +10,7 @@
 // constraints) and clock-free "A[]" queries as the zone-based checker.
 
 #include "driver_fixture.h"
+#include "random_model.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,106 +29,8 @@ namespace {
 constexpr int kMaxConstant = 4;
 constexpr int kCap = kMaxConstant + 1; // "above every constant"
 
-struct ClockAtom {
-  int clock;
-  bool lower; // clock >= c, else clock <= c
-  int c;
-};
-
-struct GenEdge {
-  int source, target;
-  std::vector<ClockAtom> guard;
-  int varGuard = -1; // v == varGuard, or none
-  std::vector<int> resets;
-  int varAssign = -1;
-};
-
-struct GenProcess {
-  int locations;
-  std::vector<int> invariant; // per location: clock 0..n-1 bound c as "x <= c", or -1
-  std::vector<int> invariantClock;
-  std::vector<GenEdge> edges;
-};
-
-struct GenModel {
-  int clocks;
-  std::vector<GenProcess> processes;
-  std::string text;
-};
-
-std::string atomText(const ClockAtom &a) {
-  std::ostringstream out;
-  out << "x" << a.clock << (a.lower ? " >= " : " <= ") << a.c;
-  return out.str();
-}
-
-GenModel generate(uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
-  GenModel m;
-  m.clocks = 1 + pick(3);
-  const int processCount = 1 + pick(2);
-  std::ostringstream out;
-  out << "clock";
-  for (int k = 0; k < m.clocks; ++k)
-    out << (k ? ", x" : " x") << k;
-  out << ";\nint[0,2] v;\n";
-  for (int p = 0; p < processCount; ++p) {
-    GenProcess proc;
-    proc.locations = 2 + pick(3);
-    for (int l = 0; l < proc.locations; ++l) {
-      const bool bounded = pick(3) == 0;
-      proc.invariant.push_back(bounded ? 1 + pick(kMaxConstant) : -1);
-      proc.invariantClock.push_back(pick(m.clocks));
-    }
-    const int edges = 2 + pick(4);
-    for (int e = 0; e < edges; ++e) {
-      GenEdge edge;
-      edge.source = pick(proc.locations);
-      edge.target = pick(proc.locations);
-      for (int a = pick(3); a > 0; --a)
-        edge.guard.push_back({pick(m.clocks), pick(2) == 0, pick(kMaxConstant + 1)});
-      if (pick(3) == 0)
-        edge.varGuard = pick(3);
-      for (int k = 0; k < m.clocks; ++k)
-        if (pick(3) == 0)
-          edge.resets.push_back(k);
-      if (pick(3) == 0)
-        edge.varAssign = pick(3);
-      proc.edges.push_back(edge);
-    }
-    out << "process P" << p << "() {\n  state ";
-    for (int l = 0; l < proc.locations; ++l) {
-      out << (l ? ", L" : "L") << l;
-      if (proc.invariant[size_t(l)] >= 0)
-        out << " { x" << proc.invariantClock[size_t(l)] << " <= " << proc.invariant[size_t(l)]
-            << " }";
-    }
-    out << ";\n  init L0;\n  trans ";
-    for (size_t e = 0; e < proc.edges.size(); ++e) {
-      const GenEdge &edge = proc.edges[e];
-      out << (e ? ",\n        L" : "L") << edge.source << " -> L" << edge.target << " { ";
-      std::vector<std::string> guard;
-      for (const ClockAtom &a : edge.guard)
-        guard.push_back(atomText(a));
-      if (edge.varGuard >= 0)
-        guard.push_back("v == " + std::to_string(edge.varGuard));
-      writeLabel(out, "guard", guard, " && ");
-      std::vector<std::string> assign;
-      for (int k : edge.resets)
-        assign.push_back("x" + std::to_string(k) + " = 0");
-      if (edge.varAssign >= 0)
-        assign.push_back("v = " + std::to_string(edge.varAssign));
-      writeLabel(out, "assign", assign, ", ");
-      out << "}";
-    }
-    out << ";\n}\n";
-    m.processes.push_back(proc);
-  }
-  writeSystemLine(out, processCount);
-  m.text = out.str();
-  return m;
-}
+// Closed models: non-strict constraints, no urgency, no channels.
+const GenFeatures kFeatures{kMaxConstant, false, false, false};
 
 /// A state of the integer-time explorer: locations, v, clocks (capped).
 using IntState = std::vector<int>;
@@ -211,19 +113,16 @@ public:
   size_t clock(int k) const { return m.processes.size() + 1 + size_t(k); }
   bool invariantsHold(const IntState &s) const {
     for (size_t p = 0; p < m.processes.size(); ++p) {
-      const GenProcess &proc = m.processes[p];
-      const int bound = proc.invariant[size_t(s[p])];
-      if (bound >= 0 && s[clock(proc.invariantClock[size_t(s[p])])] > bound)
+      const GenLocation &l = m.processes[p].locations[size_t(s[p])];
+      if (l.hasInvariant && !atomHoldsAt(l.invariant, s[clock(l.invariant.clock)]))
         return false;
     }
     return true;
   }
   bool guardHolds(const GenEdge &e, const IntState &s) const {
-    for (const ClockAtom &a : e.guard) {
-      const int value = s[clock(a.clock)];
-      if (a.lower ? value < a.c : value > a.c)
+    for (const ClockAtom &a : e.guard)
+      if (!atomHoldsAt(a, s[clock(a.clock)]))
         return false;
-    }
     return e.varGuard < 0 || s[m.processes.size()] == e.varGuard;
   }
 
@@ -250,23 +149,23 @@ std::vector<Query> queriesFor(const GenModel &m, const IntegerExplorer &explorer
     return false;
   };
   for (size_t p = 0; p < n; ++p)
-    for (int l = 0; l < m.processes[p].locations; ++l) {
+    for (int l = 0; l < int(m.processes[p].locations.size()); ++l) {
       const std::string at = "P" + std::to_string(p) + ".L" + std::to_string(l);
       queries.push_back({"E<> " + at, exists([&](const IntState &s) { return s[p] == l; }), false});
       const int value = pick(3);
       queries.push_back({"A[] " + at + " imply v != " + std::to_string(value),
                          !exists([&](const IntState &s) { return s[p] == l && s[n] == value; }),
                          true});
-      const ClockAtom atom{pick(m.clocks), pick(2) == 0, pick(kMaxConstant + 1)};
+      const ClockAtom atom{pick(m.clocks), pick(2) == 0 ? Op::kGe : Op::kLe,
+                           pick(kMaxConstant + 1)};
       queries.push_back({"E<> " + at + " && " + atomText(atom), exists([&](const IntState &s) {
-                           const int c = s[explorer.clock(atom.clock)];
-                           return s[p] == l && (atom.lower ? c >= atom.c : c <= atom.c);
+                           return s[p] == l && atomHoldsAt(atom, s[explorer.clock(atom.clock)]);
                          }),
                          false});
     }
   if (n == 2) {
-    const int a = pick(m.processes[0].locations);
-    const int b = pick(m.processes[1].locations);
+    const int a = pick(int(m.processes[0].locations.size()));
+    const int b = pick(int(m.processes[1].locations.size()));
     const std::string both = "P0.L" + std::to_string(a) + " && P1.L" + std::to_string(b);
     queries.push_back({"A[] not (" + both + ")",
                        !exists([&](const IntState &s) { return s[0] == a && s[1] == b; }), true});
@@ -289,7 +188,7 @@ TEST(RandomModels, VerdictsEqualTheIntegerExplorer) {
   int reachable = 0;
   int unreachable = 0;
   for (uint32_t seed = 1; seed <= 14; ++seed) {
-    const GenModel m = generate(seed);
+    const GenModel m = generate(seed, kFeatures);
     const IntegerExplorer explorer(m);
     const std::vector<Query> queries = queriesFor(m, explorer, seed);
     ParsedModel parsed(m.text);
@@ -322,7 +221,7 @@ TEST(RandomModels, VerdictsEqualTheIntegerExplorer) {
 TEST(RandomModels, ShortestAndFastestTracesAreOptimal) {
   int compared = 0;
   for (uint32_t seed = 1; seed <= 10; ++seed) {
-    const GenModel m = generate(seed);
+    const GenModel m = generate(seed, kFeatures);
     const IntegerExplorer explorer(m);
     ParsedModel parsed(m.text);
     for (int32_t trace : {2, 3})
@@ -330,7 +229,7 @@ TEST(RandomModels, ShortestAndFastestTracesAreOptimal) {
         Handle<ModelChecker> checker(
             new ModelChecker(&parsed.system, optionsOf(0, order, 1, trace)));
         for (size_t p = 0; p < m.processes.size(); ++p)
-          for (int l = 0; l < m.processes[p].locations; ++l) {
+          for (int l = 0; l < int(m.processes[p].locations.size()); ++l) {
             const int least = explorer.leastCost(p, l, trace == 3 ? 1 : 0);
             const std::string query = "E<> P" + std::to_string(p) + ".L" + std::to_string(l);
             Handle<TestJob> job = checkQuery(*checker, query);

@@ -13,6 +13,7 @@
 // broadcast channel and a bounded integer.
 
 #include "driver_fixture.h"
+#include "random_model.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,164 +32,25 @@ namespace {
 
 constexpr int kMaxConstant = 3;
 constexpr int kBeyond = kMaxConstant + 1; // integer part of a clock above every constant
-constexpr int kMaxClocks = 3;
-constexpr int kMaxProcesses = 2;
-
-enum class Op { kLe, kLt, kGe, kGt };
-
-struct ClockAtom {
-  int clock;
-  Op op;
-  int c;
-};
-
-std::string atomText(const ClockAtom &a) {
-  static const char *const kOps[] = {" <= ", " < ", " >= ", " > "};
-  return "x" + std::to_string(a.clock) + kOps[int(a.op)] + std::to_string(a.c);
-}
-
-struct GenEdge {
-  int source = 0, target = 0;
-  std::vector<ClockAtom> guard;
-  int varGuard = -1; // v == varGuard, or none
-  int sync = 0;      // +1 send, -1 receive, 0 none
-  int channel = 0;   // 0 "a", 1 the urgent "u" (no clock guards), 2 the broadcast "b"
-                     // (no clock guards on receivers)
-  std::vector<int> resets;
-  int varAssign = -1;
-};
-
-struct GenLocation {
-  bool hasInvariant = false;
-  ClockAtom invariant{0, Op::kLe, 0};
-  bool committed = false;
-  bool urgent = false;
-};
-
-struct GenProcess {
-  std::vector<GenLocation> locations;
-  std::vector<GenEdge> edges;
-};
-
-struct GenModel {
-  int clocks = 1;
-  std::vector<GenProcess> processes;
-  std::string text;
-};
-
-GenModel generate(uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
-  auto clockAtom = [&](int clocks) {
-    return ClockAtom{pick(clocks), Op(pick(4)), pick(kMaxConstant + 1)};
-  };
-  GenModel m;
-  m.clocks = 1 + pick(kMaxClocks);
-  const int processCount = 1 + pick(kMaxProcesses);
-  std::ostringstream out;
-  out << "clock";
-  for (int k = 0; k < m.clocks; ++k)
-    out << (k ? ", x" : " x") << k;
-  out << ";\nint[0,2] v;\nchan a;\nurgent chan u;\nbroadcast chan b;\n";
-  for (int p = 0; p < processCount; ++p) {
-    GenProcess proc;
-    proc.locations.resize(size_t(2 + pick(3)));
-    for (size_t l = 0; l < proc.locations.size(); ++l) {
-      GenLocation &loc = proc.locations[l];
-      loc.hasInvariant = pick(3) == 0;
-      // An upper bound the start (every clock 0) meets.
-      loc.invariant = {pick(m.clocks), pick(3) == 0 ? Op::kLt : Op::kLe, 1 + pick(kMaxConstant)};
-      loc.committed = l > 0 && pick(7) == 0;
-      loc.urgent = l > 0 && !loc.committed && pick(7) == 0;
-    }
-    const int edges = 2 + pick(4);
-    for (int e = 0; e < edges; ++e) {
-      GenEdge edge;
-      edge.source = pick(int(proc.locations.size()));
-      edge.target = pick(int(proc.locations.size()));
-      for (int n = pick(3); n > 0; --n)
-        edge.guard.push_back(clockAtom(m.clocks));
-      if (pick(4) == 0)
-        edge.varGuard = pick(3);
-      if (processCount > 1 && pick(2) == 0) {
-        edge.sync = pick(2) ? 1 : -1;
-        edge.channel = pick(3);
-        if (edge.channel == 1 || (edge.channel == 2 && edge.sync < 0))
-          edge.guard.clear();
-      }
-      for (int k = 0; k < m.clocks; ++k)
-        if (pick(3) == 0)
-          edge.resets.push_back(k);
-      // Only unsynchronised edges write v: the order of the two updates of
-      // a synchronisation does not enter the comparison.
-      if (edge.sync == 0 && pick(3) == 0)
-        edge.varAssign = pick(3);
-      proc.edges.push_back(edge);
-    }
-    out << "process P" << p << "() {\n  state ";
-    for (size_t l = 0; l < proc.locations.size(); ++l) {
-      out << (l ? ", L" : "L") << l;
-      if (proc.locations[l].hasInvariant)
-        out << " { " << atomText(proc.locations[l].invariant) << " }";
-    }
-    out << ";\n";
-    for (const char *kind : {"commit", "urgent"}) {
-      std::vector<std::string> names;
-      for (size_t l = 0; l < proc.locations.size(); ++l)
-        if (kind[0] == 'c' ? proc.locations[l].committed : proc.locations[l].urgent)
-          names.push_back("L" + std::to_string(l));
-      if (names.empty())
-        continue;
-      out << "  " << kind;
-      for (size_t i = 0; i < names.size(); ++i)
-        out << (i ? ", " : " ") << names[i];
-      out << ";\n";
-    }
-    out << "  init L0;\n  trans ";
-    for (size_t e = 0; e < proc.edges.size(); ++e) {
-      const GenEdge &edge = proc.edges[e];
-      out << (e ? ",\n        L" : "L") << edge.source << " -> L" << edge.target << " { ";
-      std::vector<std::string> guard;
-      for (const ClockAtom &a : edge.guard)
-        guard.push_back(atomText(a));
-      if (edge.varGuard >= 0)
-        guard.push_back("v == " + std::to_string(edge.varGuard));
-      writeLabel(out, "guard", guard, " && ");
-      if (edge.sync)
-        out << "sync "
-            << "aub"[edge.channel] << (edge.sync > 0 ? "!" : "?") << "; ";
-      std::vector<std::string> assign;
-      for (int k : edge.resets)
-        assign.push_back("x" + std::to_string(k) + " = 0");
-      if (edge.varAssign >= 0)
-        assign.push_back("v = " + std::to_string(edge.varAssign));
-      writeLabel(out, "assign", assign, ", ");
-      out << "}";
-    }
-    out << ";\n}\n";
-    m.processes.push_back(proc);
-  }
-  writeSystemLine(out, processCount);
-  m.text = out.str();
-  return m;
-}
+// Every feature: strict constraints, committed and urgent locations, channels.
+const GenFeatures kFeatures{kMaxConstant, true, true, true};
 
 /// A region state: locations, v, and per clock its integer part (kBeyond
 /// above every constant) and the rank of its fractional part (0: integer;
 /// 1..k: the k distinct positive fractions in increasing order). Clocks
 /// beyond every constant carry rank 0: their fraction compares with nothing.
 struct RegionState {
-  int loc[kMaxProcesses] = {0, 0};
+  int loc[kMaxGenProcesses] = {0, 0};
   int v = 0;
-  int ip[kMaxClocks] = {0, 0, 0};
-  int rank[kMaxClocks] = {0, 0, 0};
+  int ip[kMaxGenClocks] = {0, 0, 0};
+  int rank[kMaxGenClocks] = {0, 0, 0};
 
   uint32_t key() const {
     uint32_t k = 0;
     for (int l : loc)
       k = k * 4 + uint32_t(l);
     k = k * 4 + uint32_t(v);
-    for (int c = 0; c < kMaxClocks; ++c)
+    for (int c = 0; c < kMaxGenClocks; ++c)
       k = (k * 8 + uint32_t(ip[c])) * 4 + uint32_t(rank[c]);
     return k;
   }
@@ -810,7 +671,7 @@ std::vector<Query> queriesFor(const GenModel &m, uint32_t seed) {
 TEST(RegionExplorer, EveryQueryKindAgreesWithTheRegionGraph) {
   int compared = 0, holding = 0, maybes = 0, replayed = 0;
   for (uint32_t seed = 1; seed <= 32; ++seed) {
-    const GenModel m = generate(seed);
+    const GenModel m = generate(seed, kFeatures);
     const RegionGraph graph(m);
     std::vector<Query> queries = queriesFor(m, seed);
     for (Query &q : queries)
