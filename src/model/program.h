@@ -122,9 +122,10 @@ public:
   static void setOptimiserEnabled(bool enabled);
 
   /// Steps (backward jumps and calls) one run of `execute` may take: far
-  /// beyond any model that can be checked at all (a run this long takes
-  /// about a second; a check evaluates code many times per state), so only
-  /// a loop or a recursion without end reaches it.
+  /// beyond any model that can be checked at all (spending it takes from a
+  /// fraction of a second to a few seconds, and a check evaluates code many
+  /// times per state), so only code that runs endlessly, or all but, reaches
+  /// it.
   static constexpr int64_t kStepBudget = 100000000;
 
   /// The steps each run may take: `kStepBudget` unless `setStepBudget`
