@@ -27,7 +27,8 @@
 // types are set on every expression, ranges and sizes are constant, names
 // resolve. Internal inconsistencies raise `Bug`; limits of the run-time
 // model raise `RuntimeError`; evaluation errors of compile-time runs
-// (`CannotEvaluateExpression`) end the compilation; all reach the caller.
+// (`CannotEvaluateExpression`) and runs past the step budget of the
+// `Program` (`CheckRefused`) end the compilation; all reach the caller.
 //
 // Single-threaded. The process-wide tables must be empty when `compile`
 // starts; the compiler adds to them and never clears them.

@@ -129,8 +129,9 @@ public:
   static constexpr int64_t kStepBudget = 100000000;
 
   /// The steps each run may take: `kStepBudget` unless `setStepBudget`
-  /// changed it. `setStepBudget` (expects steps >= 0) lets tests reach the
-  /// limit quickly; the server never calls it.
+  /// changed it. `setStepBudget` (expects steps >= 0, process-wide) lets
+  /// tests and fuzz targets reach the limit quickly; the server never calls
+  /// it.
   static int64_t stepBudget();
   static void setStepBudget(int64_t steps);
 
