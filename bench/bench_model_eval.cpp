@@ -1,6 +1,7 @@
 // Evaluation on a state: an integer guard of about ten byte-code
 // instructions with an array access (run through ProgramExpression, with the
-// optimiser on and off), and a two-atom clock constraint on a zone of four
+// optimiser on and off), a counting loop of 1000 iterations (the interpreter's
+// speed on long runs, as in a model function), and a two-atom clock constraint on a zone of four
 // clocks (the zone is copied back before every evaluation, as the checker
 // constrains copies of stored zones; the copy is part of the time).
 //
@@ -67,7 +68,7 @@ struct World {
   VariableTableHandle table;
   GlobalState *state = nullptr;
   region *saved = nullptr;
-  int32_t cellV = 0, cellI = 0, cellB = 0;
+  int32_t cellV = 0, cellI = 0, cellB = 0, cellK = 0;
 
   World() {
     ClockInfo::clear();
@@ -87,6 +88,7 @@ struct World {
     }
     cellI = table->addRegular(integerTable.add("i", 0, 3, 2))->index;
     cellB = table->addRegular(integerTable.add("b", 0, 9, 2))->index;
+    cellK = table->addRegular(integerTable.add("k", 0, 1000, 0))->index;
     system = SystemHandle(new System(0));
     state = system->allocateState();
     integerTable.setInitialValues(state->variables);
@@ -130,6 +132,31 @@ struct World {
     p->append(1, Opcode::kHalt);
     return base::Handle<ProgramExpression>(new ProgramExpression(p, entry));
   }
+
+  /// for (k = 0; k < 1000; k++) ; then k, as the compiler lays it out.
+  base::Handle<ProgramExpression> loop() {
+    base::Handle<Program> p(new Program(table));
+    const int32_t entry = p->label();
+    p->append(1, Opcode::kPush, cellK);
+    p->append(1, Opcode::kPush, 0);
+    p->append(1, Opcode::kAssign);
+    p->append(1, Opcode::kPop);
+    const int32_t top = p->label();
+    p->append(2, Opcode::kLid, cellK);
+    p->append(2, Opcode::kPush, 1000);
+    p->append(2, Opcode::kLt);
+    const int32_t exit = p->size();
+    p->append(2, Opcode::kJmpz, 0);
+    p->append(3, Opcode::kPush, cellK);
+    p->append(3, Opcode::kPush, 1);
+    p->append(3, Opcode::kIncrement);
+    p->append(3, Opcode::kPop);
+    p->append(3, Opcode::kJmp, top);
+    p->patch(exit + 1, p->label());
+    p->append(4, Opcode::kLid, cellK);
+    p->append(4, Opcode::kHalt);
+    return base::Handle<ProgramExpression>(new ProgramExpression(p, entry));
+  }
 };
 
 void runGuard(benchmark::State &bench, bool optimise) {
@@ -150,6 +177,18 @@ void runGuard(benchmark::State &bench, bool optimise) {
 
 void BM_GuardOptimised(benchmark::State &bench) { runGuard(bench, true); }
 void BM_GuardUnoptimised(benchmark::State &bench) { runGuard(bench, false); }
+
+void BM_LoopThousand(benchmark::State &bench) {
+  World world;
+  auto loop = world.loop();
+  if (loop->evaluate(*world.state) != 1000)
+    bench.SkipWithError("the loop does not count to 1000");
+  const size_t before = allocations;
+  for (auto _ : bench)
+    benchmark::DoNotOptimize(loop->evaluate(*world.state));
+  bench.counters["allocs_per_eval"] =
+      static_cast<double>(allocations - before) / static_cast<double>(bench.iterations());
+}
 
 ClockExprAtom atom(int32_t i, int32_t j, int32_t bound, bool strict) {
   std::set<int32_t> is, js;
@@ -180,4 +219,5 @@ void BM_ClockExprTwoAtoms(benchmark::State &bench) {
 
 BENCHMARK(BM_GuardOptimised);
 BENCHMARK(BM_GuardUnoptimised);
+BENCHMARK(BM_LoopThousand);
 BENCHMARK(BM_ClockExprTwoAtoms);

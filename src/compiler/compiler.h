@@ -27,7 +27,8 @@
 // types are set on every expression, ranges and sizes are constant, names
 // resolve. Internal inconsistencies raise `Bug`; limits of the run-time
 // model raise `RuntimeError`; evaluation errors of compile-time runs
-// (`CannotEvaluateExpression`) end the compilation; all reach the caller.
+// (`CannotEvaluateExpression`) and runs past the step budget of the
+// `Program` (`CheckRefused`) end the compilation; all reach the caller.
 //
 // Single-threaded. The process-wide tables must be empty when `compile`
 // starts; the compiler adds to them and never clears them.
@@ -208,8 +209,11 @@ public:
 
   /// Compiles the body of the function whose `Symbol` is `function` (its
   /// offset just set, its "return value" laid out): the entry cell, the
-  /// body in the function's scope, and `push 0; return` at the end.
-  void compileFunction(Symbol *function);
+  /// body in the function's scope, and `push 0; return` at the end. The
+  /// body's code is recorded in the program under `name` (the declared
+  /// name with its process prefix), which a run that spends its step
+  /// budget there quotes.
+  void compileFunction(Symbol *function, const std::string &name);
   /// Code that writes `e` into the local `local`, a list element by element.
   void initialiseLocal(Symbol *local, const ZOLT::expression_t &e);
   /// Code that copies the type's defaults into `local` from constant cells.

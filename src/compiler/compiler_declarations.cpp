@@ -84,7 +84,7 @@ void Compiler::declare(const std::string &prefix, Symbol *symbol) {
   } else if (base == type_t::FUNCTION) {
     if (Symbol *result = symbol->getFirstChild())
       computeLayout(result);
-    compileFunction(symbol);
+    compileFunction(symbol, name);
   }
   symbol->size = variables->size() - symbol->getOffset();
 }

@@ -23,7 +23,7 @@ using ZOLT::expression_t;
 using ZOLT::type_t;
 namespace K = ZOLT::Constants;
 
-void Compiler::compileFunction(Symbol *function) {
+void Compiler::compileFunction(Symbol *function, const std::string &name) {
   const int32_t entry = program->label();
   // The function's offset is the table size, so this is its cell.
   variables->addConstant(entry);
@@ -42,6 +42,7 @@ void Compiler::compileFunction(Symbol *function) {
   // returns 0 (as `return;` does) instead of running into unrelated code.
   emit(Opcode::kPush, 0);
   emit(Opcode::kReturn);
+  program->addFunction(entry, program->size(), name);
 }
 
 void Compiler::compileStatement(ZOLT::Statement &stat) {

@@ -44,28 +44,35 @@ bool NewSuccessorFilter::put(TransitionItem *item) {
   model::GlobalState *state = item->first;
   const model::ConstEdgeArray edges = item->second;
 
-  for (model::Edge *edge : edges)
-    if (!edge->applyGuard(*state)) {
+  try {
+    for (model::Edge *edge : edges)
+      if (!edge->applyGuard(*state)) {
+        state->release();
+        return false;
+      }
+    for (model::Edge *edge : edges)
+      state->setLocation(edge->process->number, edge->target);
+    try {
+      if (beforeUpdateExpression)
+        beforeUpdateExpression->evaluate(*state);
+      for (model::Edge *edge : edges)
+        edge->applyUpdate(*state);
+      if (afterUpdateExpression)
+        afterUpdateExpression->evaluate(*state);
+    } catch (const CannotEvaluateExpression &error) {
+      model::reportEvaluationFailure("State discarded: ", error);
       state->release();
       return false;
     }
-  for (model::Edge *edge : edges)
-    state->setLocation(edge->process->number, edge->target);
-  try {
-    if (beforeUpdateExpression)
-      beforeUpdateExpression->evaluate(*state);
-    for (model::Edge *edge : edges)
-      edge->applyUpdate(*state);
-    if (afterUpdateExpression)
-      afterUpdateExpression->evaluate(*state);
-  } catch (const CannotEvaluateExpression &error) {
-    model::reportEvaluationFailure("State discarded: ", error);
+    if (pruning && pruning(state) >= minCost) {
+      state->release();
+      return false;
+    }
+  } catch (...) {
+    // A failure that ends the command (an evaluation past its step budget):
+    // the state is still this stage's.
     state->release();
-    return false;
-  }
-  if (pruning && pruning(state) >= minCost) {
-    state->release();
-    return false;
+    throw;
   }
   return output->put(item);
 }
@@ -82,10 +89,17 @@ bool DelayFilter::put(TransitionItem *item) {
   assert(output);
   model::GlobalState *state = item->first;
   model::System &own = *state->system;
-  if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
-      !own.hasUrgentSync(*state))
-    state->delay();
-  if (!own.checkInvariants(*state)) {
+  bool valid;
+  try {
+    if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
+        !own.hasUrgentSync(*state))
+      state->delay();
+    valid = own.checkInvariants(*state);
+  } catch (...) {
+    state->release();
+    throw;
+  }
+  if (!valid) {
     state->release();
     return false;
   }

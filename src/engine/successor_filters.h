@@ -29,7 +29,8 @@ namespace engine {
 ///
 /// An update that cannot be evaluated drops the successor, with "State
 /// discarded: " and the error under the verbose-evaluation flag. Other
-/// exceptions, from the pruning function and the output among them, pass.
+/// exceptions, from the pruning function and the output among them, pass;
+/// one raised before the item is passed on releases its state first.
 class NewSuccessorFilter : public pipeline::AbstractFilter<TransitionItem, TransitionItem> {
 public:
   /// "old-kolmerat:SYSTEM" (System*): keeps a reference and takes the
@@ -56,7 +57,8 @@ private:
 /// location, a process is at a committed location or an urgent
 /// synchronisation is enabled (tested in that order); then applies the
 /// invariants of the current locations and drops the successor when they do
-/// not hold. Works with each state's own system.
+/// not hold. Works with each state's own system. An exception raised before
+/// the item is passed on releases its state first.
 class DelayFilter : public pipeline::AbstractFilter<TransitionItem, TransitionItem> {
 public:
   /// "old-kolmerat:SYSTEM" only.

@@ -323,18 +323,26 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
     ~Restore() { found.resize(base); }
   } restore{found, base};
 
-  enumerate(state, [this](model::ConstEdgeArray edges, Edges kind) {
-    found.push_back(kind == Edges::kInterned ? edges : model::internEdgeArray(edges));
-  });
-
-  const size_t end = found.size();
-  if (end == base) {
-    state->release(); // no transition is enabled
-    return true;
-  }
-  for (size_t k = base; k + 1 < end; ++k) {
-    TransitionItem item(state->clone(), found[k]);
-    output->put(&item);
+  size_t end;
+  try {
+    enumerate(state, [this](model::ConstEdgeArray edges, Edges kind) {
+      found.push_back(kind == Edges::kInterned ? edges : model::internEdgeArray(edges));
+    });
+    end = found.size();
+    if (end == base) {
+      state->release(); // no transition is enabled
+      return true;
+    }
+    // Each clone is the output's once put.
+    for (size_t k = base; k + 1 < end; ++k) {
+      TransitionItem item(state->clone(), found[k]);
+      output->put(&item);
+    }
+  } catch (...) {
+    // A guard or synchronisation that ended the command, or a failure
+    // further on: the state has not been passed on yet.
+    state->release();
+    throw;
   }
   TransitionItem item(state, found[end - 1]);
   output->put(&item);

@@ -127,6 +127,8 @@ private:
 ///
 /// The transitions of a state are collected before the first is passed on,
 /// so an output may put another state into this stage (re-entrance is safe).
+/// An exception (a guard that ends the command, an output's) releases the
+/// incoming state unless it was passed on already.
 class NewTransitionFilter : public AbstractTransitionFilter {
 public:
   void activate() override;

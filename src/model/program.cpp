@@ -3,6 +3,7 @@
 
 #include "model/program.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ public:
 
 StatelessView theStatelessView;
 
+int64_t &stepBudgetSetting() {
+  static int64_t steps = Program::kStepBudget;
+  return steps;
+}
+
 } // namespace
 
 int32_t clockTest(PublicState &view, int32_t i, int32_t j, int32_t c, bool strict) {
@@ -54,6 +60,30 @@ Program::Program(base::Handle<VariableTable> variables)
 }
 
 Program::~Program() = default;
+
+int64_t Program::stepBudget() { return stepBudgetSetting(); }
+
+void Program::setStepBudget(int64_t steps) {
+  assert(steps >= 0);
+  stepBudgetSetting() = steps;
+}
+
+void Program::addFunction(int32_t first, int32_t end, std::string name) {
+  assert(first < end && end <= size());
+  assert(functions.empty() || functions.back().end <= first);
+  functions.push_back(FunctionCode{first, end, std::move(name)});
+}
+
+const std::string *Program::functionAt(int32_t index) const {
+  // The last body that starts at or before `index`.
+  auto after = std::upper_bound(
+      functions.begin(), functions.end(), index,
+      [](int32_t at, const FunctionCode &function) { return at < function.first; });
+  if (after == functions.begin())
+    return nullptr;
+  const FunctionCode &function = *(after - 1);
+  return index < function.end ? &function.name : nullptr;
+}
 
 int Program::operandCount(int32_t opcode) {
   switch (static_cast<Opcode>(opcode)) {
@@ -143,6 +173,8 @@ void Program::truncate(int32_t index) {
   lines.resize(static_cast<size_t>(index));
   while (!window.empty() && window.back() >= index)
     window.pop_back();
+  while (!functions.empty() && functions.back().end > index)
+    functions.pop_back();
 }
 
 void Program::growStack(size_t needed) {
@@ -150,6 +182,16 @@ void Program::growStack(size_t needed) {
   while (words < needed)
     words *= 2;
   stack.resize(words);
+}
+
+void Program::budgetSpent(int32_t at, int32_t lineOf) const {
+  const long long steps = stepBudget();
+  const int32_t line = lineOf >= 0 && lineOf < size() ? lines[static_cast<size_t>(lineOf)] : 0;
+  if (const std::string *function = functionAt(at))
+    throw CheckRefused(
+        "Evaluation of function %s (line %d) exceeded %lld loop iterations and calls",
+        function->c_str(), line, steps);
+  throw CheckRefused("Evaluation (line %d) exceeded %lld loop iterations and calls", line, steps);
 }
 
 namespace {
@@ -187,6 +229,7 @@ int32_t Program::execute(PublicState *state, int32_t entry) {
   };
 
   assert(entry >= 0 && entry < codeSize);
+  int64_t steps = stepBudget();
   int32_t acc = 0;
   size_t sp = 0;
   int32_t frame = -1; // none at the outermost level
@@ -367,13 +410,25 @@ int32_t Program::execute(PublicState *state, int32_t entry) {
       ip += 3;
       break;
     }
-    case Opcode::kJmp:
-      ip = words[ip + 1];
+    case Opcode::kJmp: {
+      const int32_t target = words[ip + 1];
+      // A jump to itself is a loop too. A loop is named by its first line.
+      if (target <= ip && --steps < 0)
+        budgetSpent(ip, target);
+      ip = target;
       break;
+    }
     case Opcode::kJmpz: {
       const int32_t condition = acc;
       acc = st[--sp];
-      ip = condition == 0 ? words[ip + 1] : ip + 2;
+      if (condition != 0) {
+        ip += 2;
+        break;
+      }
+      const int32_t target = words[ip + 1];
+      if (target <= ip && --steps < 0)
+        budgetSpent(ip, target);
+      ip = target;
       break;
     }
     case Opcode::kHalt:
@@ -381,6 +436,8 @@ int32_t Program::execute(PublicState *state, int32_t entry) {
       st[sp] = acc;
       return static_cast<int32_t>(sp);
     case Opcode::kCall: {
+      if (--steps < 0)
+        budgetSpent(ip, ip);
       // The callee's first push stores the caller's frame at stack[frame],
       // which `return` reads: keep that word inside the stack.
       room(sp + 2);

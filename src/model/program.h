@@ -17,6 +17,17 @@
 // Internal faults (an unknown opcode, `return` without a call, a call of a
 // value that is no code index, a cell number outside the table) raise Bug.
 //
+// A model function may loop without end, so one run is bounded: it may take
+// at most `stepBudget()` steps, a step being a backward jump (one turn of a
+// loop) or a call. Only these can make a run long: without them the code
+// runs forward to `halt`. Calls count because functions that each call the
+// one declared before twice make a chain of n declarations run 2^n calls
+// without any loop (a function cannot call itself, so calls never nest
+// deeper than the functions declared). A run that spends its budget raises
+// CheckRefused naming the function it was in (recorded with `addFunction`)
+// and the line: the command ends with an error instead of a verdict.
+// Straight code, the common case, costs nothing more.
+//
 // Single-threaded, not re-entrant: the stack belongs to the program, and a
 // run leaves nothing behind that the next run reads apart from the result
 // words.
@@ -26,6 +37,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/handle.h"
@@ -109,6 +121,30 @@ public:
   static bool optimiserEnabled();
   static void setOptimiserEnabled(bool enabled);
 
+  /// Steps (backward jumps and calls) one run of `execute` may take: far
+  /// beyond any model that can be checked at all (spending it takes from a
+  /// fraction of a second to a few seconds, and a check evaluates code many
+  /// times per state), so only code that runs endlessly, or all but, reaches
+  /// it.
+  static constexpr int64_t kStepBudget = 100000000;
+
+  /// The steps each run may take: `kStepBudget` unless `setStepBudget`
+  /// changed it. `setStepBudget` (expects steps >= 0, process-wide) lets
+  /// tests and fuzz targets reach the limit quickly; the server never calls
+  /// it.
+  static int64_t stepBudget();
+  static void setStepBudget(int64_t steps);
+
+  /// Records that code [first, end) is the body of the function `name`
+  /// (expects first < end <= size(), and first at or after the end of the
+  /// last function recorded), for the message of a run that spends its
+  /// budget there.
+  void addFunction(int32_t first, int32_t end, std::string name);
+
+  /// The name of the function whose body holds code index `index`, or null
+  /// when it lies outside every recorded body.
+  const std::string *functionAt(int32_t index) const;
+
   /// Appends one instruction: the opcode word, then `operandCount` operand
   /// words taken from `operand1`, `operand2` (extra ones are ignored), every
   /// word with `line`. The instruction joins the window; after `halt` the
@@ -131,7 +167,8 @@ public:
   void patch(int32_t index, int32_t word);
 
   /// Erases every code and line word from `index` on (expects index <=
-  /// size()) and every window entry at or after it.
+  /// size()), every window entry at or after it and every function body
+  /// that reaches it.
   void truncate(int32_t index);
 
   /// Runs from code index `entry` until `halt` and returns the stack index r
@@ -139,8 +176,9 @@ public:
   /// the last one the result (read them with `result`); r is 0 when nothing
   /// was pushed. `state` null runs over `statelessView()`: `cexpr` then gives
   /// 1 and any other state access raises Bug. Raises CannotEvaluateExpression
-  /// for an evaluation error, Bug for an internal fault (see the file
-  /// comment). The stack grows when a run needs more room; a run that fits
+  /// for an evaluation error, CheckRefused when the run takes more than
+  /// `stepBudget()` steps, Bug for an internal fault (see the file comment).
+  /// The stack grows when a run needs more room; a run that fits
   /// the current stack allocates nothing.
   int32_t execute(PublicState *state, int32_t entry);
 
@@ -177,12 +215,25 @@ private:
   void optimise();
   /// The stack doubled until at least `needed` words fit.
   void growStack(size_t needed);
+  /// Raises CheckRefused for a run whose budget ran out at the step taken by
+  /// the instruction at `at`, naming the function holding `at` and the line
+  /// of code index `lineOf` (the loop's first instruction, or the call).
+  [[noreturn]] void budgetSpent(int32_t at, int32_t lineOf) const;
+
+  /// A function body: code [first, end) and the function's name.
+  struct FunctionCode {
+    int32_t first;
+    int32_t end;
+    std::string name;
+  };
 
   base::Handle<VariableTable> variables;
   std::vector<int32_t> code;
   std::vector<int32_t> lines;
   std::vector<int32_t> stack;
   std::vector<int32_t> window;
+  /// In increasing order of code index; bodies never overlap.
+  std::vector<FunctionCode> functions;
 };
 
 } // namespace model

@@ -317,6 +317,8 @@ TEST(NewTransitionFilter, SynchronisationOutsideTheComputedValuesRaisesBug) {
     SmallModel model(c.edges, {{"a"}, {"b"}});
     ItemRecorder out(model.net);
     auto stage = activated<engine::NewTransitionFilter>(model.net, out);
+    // The stage gives the state back when the failure passes (a leak or a
+    // second release shows under the sanitizers).
     model::GlobalState *s = model.net.initialState();
     try {
       stage->put(s);
@@ -324,7 +326,6 @@ TEST(NewTransitionFilter, SynchronisationOutsideTheComputedValuesRaisesBug) {
     } catch (const Bug &bug) {
       EXPECT_STREQ(bug.what(), c.message) << c.what;
     }
-    s->release();
   }
 }
 
@@ -344,8 +345,7 @@ TEST(NewTransitionFilter, BroadcastGroupBeyondTheFanInRaisesBug) {
   ItemRecorder out(net);
   auto stage = activated<engine::NewTransitionFilter>(net, out);
   model::GlobalState *s = net.initialState();
-  EXPECT_THROW(stage->put(s), Bug);
-  s->release();
+  EXPECT_THROW(stage->put(s), Bug); // the stage gives the state back
 }
 
 } // namespace

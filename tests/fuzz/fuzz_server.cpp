@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_server.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -25,6 +24,8 @@ template <CommandHandler handler> void guarded(std::istream &in, std::ostream &o
   } catch (const ProtocolError &) {
     throw;
   } catch (const InputError &) {
+    throw;
+  } catch (const CheckRefused &) {
     throw;
   } catch (const std::bad_alloc &) {
     throw;
@@ -57,10 +58,6 @@ const CommandEntry guardedTable[] = {
     {"getOptionsInfo", 10, guarded<handleGetOptionsInfo>},
 };
 
-bool isWordCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
 } // namespace
 
 namespace fuzz {
@@ -84,20 +81,6 @@ void resetServer() {
   zoneFormat = 1;
   normalise = false;
   storeFlag = false;
-}
-
-bool mentionsLoop(const std::string &text) {
-  for (const char *word : {"while", "for", "do"}) {
-    const std::string w(word);
-    for (std::size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) {
-      const bool startsWord = at == 0 || !isWordCharacter(text[at - 1]);
-      const std::size_t end = at + w.size();
-      const bool endsWord = end == text.size() || !isWordCharacter(text[end]);
-      if (startsWord && endsWord)
-        return true;
-    }
-  }
-  return false;
 }
 
 } // namespace fuzz
