@@ -6,6 +6,13 @@
 // the loaded system. Reading and type checking are done once, outside the
 // measured loop.
 //
+// BM_CompileManyNames: milliseconds to compile a generated model whose
+// global declarations hold many names, by kind (the same three kinds as
+// bench/models/many_names.py): 80,000 int variables all assigned on one
+// edge; 40,000 constants each bounding one variable's range; 100,000
+// functions each calling the one before. Name lookup must stay sub-linear
+// in the size of a scope for these to compile in seconds.
+//
 // BM_TestGuard, BM_ApplyGuard: nanoseconds per evaluation of the guards of
 // the initial locations of the test fixture models (tests/checker/models),
 // on their initial state after a delay: the plain form (no change to the
@@ -80,6 +87,53 @@ void BM_CompileGeneratedModel(benchmark::State &state) {
   state.counters["edges"] = double(edges);
 }
 BENCHMARK(BM_CompileGeneratedModel)->Unit(benchmark::kMillisecond);
+
+const char *const kManyNames[] = {"globals", "ranges", "functions"};
+
+std::string manyNamesModel(int kind, int n) {
+  std::ostringstream m;
+  for (int i = 1; i <= n; ++i) {
+    if (kind == 0)
+      m << "int v" << i << ";\n";
+    else if (kind == 1)
+      m << "const int c" << i << " = " << i << "; int[0,c" << i << "] v" << i << ";\n";
+    else
+      m << (i == 1 ? "int f0() { return 0; }\n" : "") << "int f" << i << "() { return f" << i - 1
+        << "() + 1; }\n";
+  }
+  m << "process T() {\n  state A;\n  init A;\n  trans A -> A { ";
+  if (kind == 0) {
+    m << "assign ";
+    for (int i = 1; i <= n; ++i)
+      m << (i > 1 ? ", " : "") << "v" << i << " = 1";
+    m << "; ";
+  }
+  m << "};\n}\nsystem T;\n";
+  return m.str();
+}
+
+void BM_CompileManyNames(benchmark::State &state) {
+  const int kind = int(state.range(0));
+  Parsed parsed;
+  const std::string text = manyNamesModel(kind, int(state.range(1)));
+  ZOLT::loadTextModelFromMemory(text.c_str(), &parsed.errors, &parsed.system, true);
+  if (parsed.errors.hasErrors()) {
+    state.SkipWithError(parsed.errors.getErrors()[0].message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Handle<checker::ZarvikSystem> loaded(
+        new checker::ZarvikSystem(&parsed.system, false, false, false));
+    benchmark::DoNotOptimize(loaded.get());
+    loaded = nullptr;
+  }
+  state.SetLabel(kManyNames[kind]);
+}
+BENCHMARK(BM_CompileManyNames)
+    ->Args({0, 80000})
+    ->Args({1, 40000})
+    ->Args({2, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 const char *const kFixtures[] = {"handshake.xml", "functions.xml", "guards.xml"};
 

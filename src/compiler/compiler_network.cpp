@@ -262,7 +262,7 @@ void Compiler::compileLocation(Symbol *l) {
   model::Process *process = network->getProcesses().back().get();
   const int32_t number = network->processCount() - 1;
   const auto *location = static_cast<const ZOLT::location_t *>(
-      l->declaration != nullptr ? l->declaration : l->symbol.getData());
+      l->declaration != nullptr ? l->declaration : l->getSymbol().getData());
   assert(location != nullptr);
   // The process declaration being instantiated: every element of a process
   // array shares its record and its number.

@@ -97,7 +97,7 @@ int32_t Compiler::visitIterationStatement(ZOLT::IterationStatement &stat) {
     throw Bug("Cannot add variable");
   variable->setOffset(cell);
   variable->size = 1;
-  variable->symbol = stat.symbol;
+  variable->setSymbol(stat.symbol);
 
   emit(Opcode::kPush, cell);
   emit(Opcode::kPush, range.first);
@@ -147,7 +147,7 @@ int32_t Compiler::visitBlockStatement(ZOLT::BlockStatement &stat) {
     Symbol *local = scope->addSymbol(s.getName(), s.getType(), record);
     if (!local)
       continue;
-    local->symbol = s;
+    local->setSymbol(s);
     if (record) {
       local->hasInitialiser = true;
       local->initialiser = record->initialiser;

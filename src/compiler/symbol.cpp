@@ -4,6 +4,7 @@
 #include "frontend/declarations.h"
 #include "frontend/system.h"
 
+#include <cassert>
 #include <utility>
 
 namespace compiler {
@@ -79,7 +80,7 @@ Symbol *Symbol::addSymbol(const std::string &childName, const ZOLT::type_t &chil
                                    field.getData());
       if (f) {
         f->frameIndex = i;
-        f->symbol = field;
+        f->setSymbol(field);
       }
     }
   } else if (base == ZOLT::type_t::PROCESS) {
@@ -94,7 +95,7 @@ Symbol *Symbol::addSymbol(const std::string &childName, const ZOLT::type_t &chil
         if (!m)
           continue;
         m->frameIndex = i;
-        m->symbol = member;
+        m->setSymbol(member);
         auto argument = instance->arguments.find(member);
         if (argument != instance->arguments.end()) {
           m->bound = true;
@@ -136,7 +137,48 @@ void Symbol::addFrame(const ZOLT::frame_t &frame) {
     Symbol *child = addSymbol(s.getName(), s.getType(), s.getData());
     if (child) {
       child->frameIndex = i;
-      child->symbol = s;
+      child->setSymbol(s);
+    }
+  }
+}
+
+void Symbol::setSymbol(ZOLT::symbol_t s) {
+  ZOLT::symbol_t old = std::move(symbol);
+  symbol = std::move(s);
+  if (parent)
+    parent->reindex(this, old);
+}
+
+void Symbol::reindex(Symbol *child, const ZOLT::symbol_t &old) {
+  assert(child->parent == this);
+  if (old == child->symbol)
+    return;
+  // The walks below run only when a child gives up a symbol it answers for,
+  // or takes one that a later sibling has already: the compiler records
+  // each front-end symbol once, on the child it has just appended, so
+  // neither walk runs while it builds a tree.
+  if (!old.empty()) {
+    auto entry = childIndex.find(old);
+    if (entry != childIndex.end() && entry->second == child) {
+      childIndex.erase(entry);
+      for (Symbol *c = firstChild.get(); c; c = c->next.get()) {
+        if (c->symbol == old) {
+          childIndex.emplace(old, c);
+          break;
+        }
+      }
+    }
+  }
+  if (child->symbol.empty())
+    return;
+  auto entry = childIndex.emplace(child->symbol, child);
+  if (entry.second || entry.first->second == child)
+    return;
+  // Another child has it already: the earlier of the two wins.
+  for (Symbol *c = child->next.get(); c; c = c->next.get()) {
+    if (c == entry.first->second) {
+      entry.first->second = child;
+      break;
     }
   }
 }
@@ -147,10 +189,9 @@ Symbol *Symbol::find(const ZOLT::symbol_t &s) {
   if (s.empty())
     return nullptr;
   for (Symbol *scope = this; scope; scope = scope->parent) {
-    for (Symbol *child = scope->firstChild.get(); child; child = child->next.get()) {
-      if (child->symbol == s)
-        return child;
-    }
+    const auto entry = scope->childIndex.find(s);
+    if (entry != scope->childIndex.end())
+      return entry->second;
   }
   return nullptr;
 }

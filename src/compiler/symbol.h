@@ -18,6 +18,13 @@
 // `declaration` are plain pointers, never owned. Destroying a `Symbol`
 // releases its sibling chain without recursion on the chain's length, so a
 // scope of hundreds of thousands of names is released safely.
+//
+// Lookup: every `Symbol` keeps an index from the front-end symbols of its
+// children to the first child (in order) that records each, so that name
+// resolution costs one hashed step per scope rather than a walk over
+// every sibling; a generated model may declare hundreds of thousands of
+// names in one scope. The front-end symbol is therefore set only through
+// `setSymbol`, which keeps the parent's index in step.
 
 #include "base/handle.h"
 #include "base/object.h"
@@ -26,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace compiler {
 
@@ -49,8 +57,6 @@ public:
   int32_t size = 0;
   /// Position of the front-end symbol in the frame it came from.
   int32_t frameIndex = 0;
-  /// The front-end symbol, empty where none is recorded.
-  ZOLT::symbol_t symbol;
   /// Cell offset relative to the parent.
   int32_t offset = 0;
   /// The front-end record behind the symbol (a `ZOLT::variable_t`,
@@ -93,8 +99,17 @@ public:
   /// declaration; each resulting child gets its `frameIndex` and `symbol`.
   void addFrame(const ZOLT::frame_t &frame);
 
-  /// The first child whose `symbol` is `s` (by identity), searched here,
-  /// then in the parent and so up to the root; null when none has it.
+  /// The front-end symbol, empty where none is recorded.
+  const ZOLT::symbol_t &getSymbol() const { return symbol; }
+
+  /// Records `s` (possibly empty) as the front-end symbol and updates the
+  /// parent's index, so that `find` keeps answering the first child in
+  /// order for the old and the new symbol alike.
+  void setSymbol(ZOLT::symbol_t s);
+
+  /// The first child whose front-end symbol is `s` (by identity), searched
+  /// here, then in the parent and so up to the root; null when none has it
+  /// or when `s` is empty. One hashed look-up per scope passed.
   Symbol *find(const ZOLT::symbol_t &s);
 
   /// The first child whose `frameIndex` is `index`, or null.
@@ -116,8 +131,18 @@ public:
   Symbol *getNext() const { return next.get(); }
 
 private:
+  /// Brings `childIndex` in line after `child` changed its front-end symbol
+  /// from `old`. Expects `child` to be one of the children.
+  void reindex(Symbol *child, const ZOLT::symbol_t &old);
+
+  /// Empty where none is recorded; see `setSymbol`.
+  ZOLT::symbol_t symbol;
   /// The last child, or null; kept so that appending is constant time.
   Symbol *lastChild = nullptr;
+  /// For each non-empty front-end symbol among the children, the first
+  /// child in order that records it. The children are owned through the
+  /// sibling chain; these pointers are not counted.
+  std::unordered_map<ZOLT::symbol_t, Symbol *, ZOLT::symbol_t::Hash> childIndex;
 };
 
 } // namespace compiler

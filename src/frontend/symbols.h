@@ -12,8 +12,10 @@
 // other accessor expects a non-empty handle (checked by assert).
 // Single-threaded: counts are plain integers.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -134,6 +136,13 @@ public:
   bool operator!=(const symbol_t &other) const { return data != other.data; }
   /// Creation order; the empty handle comes first.
   bool operator<(const symbol_t &other) const;
+  /// Hashes by identity, consistent with `==`, for unordered containers
+  /// keyed by symbols (whose order of iteration is then unspecified).
+  struct Hash {
+    std::size_t operator()(const symbol_t &s) const noexcept {
+      return std::hash<const void *>()(s.data);
+    }
+  };
 
   std::string getName() const;
   type_t getType() const;

@@ -269,7 +269,7 @@ TEST_F(Expressions, ABoolTakesTheTruthOfValuesItsTypeDoesNotBound) {
 }
 
 TEST_F(Expressions, SynchronisationsGiveSignedChannelIds) {
-  const ZOLT::symbol_t channel = global("c")->symbol;
+  const ZOLT::symbol_t channel = global("c")->getSymbol();
   const ZOLT::expression_t name = ZOLT::expression_t::createIdentifier({}, channel);
   const ZOLT::expression_t send = ZOLT::expression_t::createSync({}, name, K::SYNC_SEND);
   const ZOLT::expression_t receive = ZOLT::expression_t::createSync({}, name, K::SYNC_RECV);

@@ -5,6 +5,9 @@
 #include "frontend/constants.h"
 #include "frontend/declarations.h"
 
+#include <map>
+#include <string>
+
 namespace compiler {
 namespace testing {
 namespace {
@@ -67,7 +70,7 @@ TEST_F(SymbolTree, ATwoDimensionalArrayCarriesItsInitialiserOnEveryLevel) {
     EXPECT_TRUE(s->hasInitialiser);
     EXPECT_EQ(s->initialiser, record->initialiser);
   }
-  EXPECT_EQ(a->symbol, frontSymbol("a"));
+  EXPECT_EQ(a->getSymbol(), frontSymbol("a"));
   EXPECT_EQ(row->parent, a);
   EXPECT_EQ(element->parent, row);
 }
@@ -172,6 +175,96 @@ TEST_F(SymbolTree, AParameterTheInstanceLeavesUnboundHasNoInitialiser) {
   EXPECT_FALSE(second->bound);
   EXPECT_FALSE(second->hasInitialiser);
   EXPECT_EQ(second->frameIndex, 1);
+}
+
+// A hand-built tree over front-end symbols of one frame; nodes are named
+// by their path, a symbol recorded twice in one scope by d1 and d2:
+//   root: g, x, d1, p, q, d2 (both with symbol d), an unnamed element
+//   p:    p.x (same symbol as the root's x), p.l
+//   q:    q.l (same symbol as p.l, in a sibling scope)
+class SymbolLookup : public ::testing::Test {
+protected:
+  SymbolLookup() {
+    for (const char *name : {"g", "x", "d", "l", "p", "q", "e", "absent"})
+      front[name] = frame.addSymbol(name, ZOLT::type_t::INT);
+    node["root"] = root.get();
+    add("root", "g", "g");
+    add("root", "x", "x");
+    add("root", "d1", "d");
+    add("root", "p", "p");
+    add("root", "q", "q");
+    add("root", "d2", "d");
+    node["element"] = root->addChild("", ZOLT::type_t::INT);
+    add("p", "p.x", "x");
+    add("p", "p.l", "l");
+    add("q", "q.l", "l");
+  }
+
+  void add(const std::string &parent, const std::string &path, const char *symbol) {
+    Symbol *s = node.at(parent)->addChild(path, ZOLT::type_t::INT);
+    s->setSymbol(front.at(symbol));
+    node[path] = s;
+  }
+
+  /// The node at `path`, null for "none".
+  Symbol *at(const std::string &path) { return path == "none" ? nullptr : node.at(path); }
+
+  ZOLT::frame_t frame = ZOLT::frame_t::createFrame();
+  std::map<std::string, ZOLT::symbol_t> front;
+  base::Handle<Symbol> root{new Symbol()};
+  std::map<std::string, Symbol *> node;
+};
+
+TEST_F(SymbolLookup, FindResolvesInTheNearestScopeAndTheFirstChildWins) {
+  struct Case {
+    const char *scope;
+    const char *symbol;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"p", "x", "p.x"},                          // an inner record shadows the outer one
+      {"p.l", "x", "p.x"},                        // also from further down
+      {"root", "x", "x"},                         // the outer one at the root
+      {"q", "x", "x"},                            // and from a sibling scope
+      {"p.l", "g", "g"},                          // a global from two levels down
+      {"p", "l", "p.l"},                          // one symbol in sibling scopes: each its own
+      {"q", "l", "q.l"},                          //
+      {"root", "l", "none"},                      // never upwards into children
+      {"root", "d", "d1"},                        // recorded twice in one scope: the first
+      {"q", "d", "d1"},                           //
+      {"p", "absent", "none"}, {"p.x", "p", "p"}, // a scope's own symbol, found in its parent
+      {"element", "q", "q"},                      // from an unnamed node
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(at(c.scope)->find(front.at(c.symbol)), at(c.expected))
+        << c.symbol << " from " << c.scope;
+  }
+  // Unnamed children record no symbol, and the empty handle finds nothing.
+  EXPECT_EQ(root->find(ZOLT::symbol_t()), nullptr);
+  EXPECT_EQ(at("element")->find(ZOLT::symbol_t()), nullptr);
+}
+
+TEST_F(SymbolLookup, SettingASymbolAgainKeepsTheFirstChildInOrder) {
+  Symbol *d1 = at("d1");
+  Symbol *d2 = at("d2");
+  const ZOLT::symbol_t d = front.at("d");
+  const ZOLT::symbol_t e = front.at("e");
+  // The first d takes another symbol: the second answers for d.
+  d1->setSymbol(e);
+  EXPECT_EQ(root->find(e), d1);
+  EXPECT_EQ(root->find(d), d2);
+  // It takes d back: being earlier, it answers again.
+  d1->setSymbol(d);
+  EXPECT_EQ(root->find(d), d1);
+  EXPECT_EQ(root->find(e), nullptr);
+  // Clearing the later one leaves the earlier; clearing the earlier one
+  // hands over to the later.
+  d2->setSymbol(ZOLT::symbol_t());
+  EXPECT_EQ(root->find(d), d1);
+  d2->setSymbol(d);
+  d1->setSymbol(ZOLT::symbol_t());
+  EXPECT_EQ(root->find(d), d2);
+  EXPECT_TRUE(d1->getSymbol().empty());
 }
 
 TEST(SymbolLayout, OffsetsAreRelativeAndSizesCountChildren) {
