@@ -153,9 +153,16 @@ void expression_t::release(expression_data *root) noexcept {
 }
 
 expression_t expression_t::make(position_t pos, int32_t kind, int32_t value, uint32_t size) {
-  expression_data *node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), nullptr};
-  if (size > 0)
-    node->sub = new expression_t[size];
+  // The sub-expression slots first: a node never exists without them, so a
+  // failure leaves nothing behind.
+  expression_t *sub = size > 0 ? new expression_t[size] : nullptr;
+  expression_data *node;
+  try {
+    node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), sub};
+  } catch (...) {
+    delete[] sub;
+    throw;
+  }
   return expression_t(node);
 }
 
