@@ -8,6 +8,7 @@
 #include "pipeline/keys.h"
 
 #include <cassert>
+#include <memory>
 
 namespace engine {
 
@@ -41,14 +42,15 @@ void NewSuccessorFilter::setProperty(const char *key, void *value) {
 
 bool NewSuccessorFilter::put(TransitionItem *item) {
   assert(output && !item->second.isNull());
-  model::GlobalState *state = item->first;
+  // The state is this stage's until it is passed on: a dropped state, or
+  // one that an exception leaves here, is released.
+  model::OwnedState owned(item->first);
+  model::GlobalState *state = owned.state;
   const model::ConstEdgeArray edges = item->second;
 
   for (model::Edge *edge : edges)
-    if (!edge->applyGuard(*state)) {
-      state->release();
+    if (!edge->applyGuard(*state))
       return false;
-    }
   for (model::Edge *edge : edges)
     state->setLocation(edge->process->number, edge->target);
   try {
@@ -60,13 +62,11 @@ bool NewSuccessorFilter::put(TransitionItem *item) {
       afterUpdateExpression->evaluate(*state);
   } catch (const CannotEvaluateExpression &error) {
     model::reportEvaluationFailure("State discarded: ", error);
-    state->release();
     return false;
   }
-  if (pruning && pruning(state) >= minCost) {
-    state->release();
+  if (pruning && pruning(state) >= minCost)
     return false;
-  }
+  owned.take();
   return output->put(item);
 }
 
@@ -80,15 +80,15 @@ void DelayFilter::setProperty(const char *key, void *value) {
 
 bool DelayFilter::put(TransitionItem *item) {
   assert(output);
-  model::GlobalState *state = item->first;
+  model::OwnedState owned(item->first); // as in NewSuccessorFilter::put
+  model::GlobalState *state = owned.state;
   model::System &own = *state->system;
   if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
       !own.hasUrgentSync(*state))
     state->delay();
-  if (!own.checkInvariants(*state)) {
-    state->release();
+  if (!own.checkInvariants(*state))
     return false;
-  }
+  owned.take();
   return output->put(item);
 }
 
@@ -147,7 +147,10 @@ bool SUCCESSORWrapperFilter::put(TransitionItem *item) {
 pipeline::Connectable *newNewSuccessorFilter() { return new NewSuccessorFilter(); }
 pipeline::Connectable *newDelayFilter() { return new DelayFilter(); }
 SUCCESSORWrapperFilter *newSUCCESSORWrapperFilter(StateFilter *inner) {
-  return new SUCCESSORWrapperFilter(inner);
+  std::unique_ptr<StateFilter> owned(inner);
+  // The wrapper's memory is allocated before the argument is evaluated: when
+  // that fails, the inner stage is still owned here.
+  return new SUCCESSORWrapperFilter(owned.release());
 }
 
 } // namespace engine

@@ -315,6 +315,8 @@ void AbstractTransitionFilter::binary(model::GlobalState *state, int32_t c, bool
 
 bool NewTransitionFilter::put(model::GlobalState *state) {
   assert(output);
+  // The state is this stage's until the last transition takes it.
+  model::OwnedState owned(state);
   // Nested calls push above this call's base and cut the stack back to it.
   const size_t base = found.size();
   struct Restore {
@@ -328,15 +330,13 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
   });
 
   const size_t end = found.size();
-  if (end == base) {
-    state->release(); // no transition is enabled
-    return true;
-  }
+  if (end == base)
+    return true; // no transition is enabled: the state is released
   for (size_t k = base; k + 1 < end; ++k) {
     TransitionItem item(state->clone(), found[k]);
     output->put(&item);
   }
-  TransitionItem item(state, found[end - 1]);
+  TransitionItem item(owned.take(), found[end - 1]);
   output->put(&item);
   return true;
 }
