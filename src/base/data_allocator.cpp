@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <ostream>
@@ -42,10 +43,50 @@ uint32_t DataAllocator::getPoolCount() const {
   return n;
 }
 
-void DataAllocator::pushFree(uint32_t *block, uint32_t words) {
-  if (words >= freeHeads.size())
-    freeHeads.resize(size_t(words) + 8);
-  freeHeads[words].push_back(block);
+namespace {
+// A free block of two words or more holds the address of the next free block
+// of its size in its first words.
+static_assert(sizeof(uint32_t *) <= 2 * sizeof(uint32_t), "a link fits in two words");
+inline uint32_t *nextFree(const uint32_t *block) {
+  uint32_t *next;
+  std::memcpy(&next, block, sizeof next);
+  return next;
+}
+inline void setNextFree(uint32_t *block, uint32_t *next) { std::memcpy(block, &next, sizeof next); }
+} // namespace
+
+void DataAllocator::reserveFreeRoom(uint32_t words) {
+  assert(words >= 1 && words <= POOL_WORDS);
+  if (words == 1) {
+    if (freeSingles.capacity() < singleBlocks + 1)
+      freeSingles.reserve(std::max<size_t>(2 * freeSingles.capacity(), singleBlocks + 16));
+    ++singleBlocks;
+  } else if (words >= freeHeads.capacity() || freeHeads.capacity() - words < 8) {
+    // Doubling keeps a run of ever larger sizes from copying the table each
+    // time; no size beyond a pool ever needs an entry.
+    freeHeads.reserve(std::min<size_t>(
+        std::max<size_t>(2 * freeHeads.capacity(), size_t(words) + 8), size_t(POOL_WORDS) + 8));
+  }
+}
+
+void DataAllocator::pushFree(uint32_t *block, uint32_t words) noexcept {
+  if (words == 1) {
+    assert(freeSingles.size() < freeSingles.capacity());
+    freeSingles.push_back(block); // within the capacity: cannot allocate
+    return;
+  }
+  if (words >= freeHeads.size()) {
+    assert(size_t(words) + 8 <= freeHeads.capacity());
+    freeHeads.resize(size_t(words) + 8); // within the capacity: cannot allocate
+  }
+  setNextFree(block, freeHeads[words]);
+  freeHeads[words] = block;
+}
+
+uint32_t *DataAllocator::popFree(uint32_t words) noexcept {
+  uint32_t *block = freeHeads[words];
+  freeHeads[words] = nextFree(block);
+  return block;
 }
 
 uint32_t *DataAllocator::allocate(uint32_t words) {
@@ -55,11 +96,18 @@ uint32_t *DataAllocator::allocate(uint32_t words) {
   // limit is checked in every build, not only by an assert.
   if (words > POOL_WORDS)
     throw std::bad_alloc();
-  if (words < freeHeads.size() && !freeHeads[words].empty()) {
-    uint32_t *block = freeHeads[words].back();
-    freeHeads[words].pop_back();
-    return block;
+  if (words == 1) {
+    if (!freeSingles.empty()) {
+      uint32_t *block = freeSingles.back();
+      freeSingles.pop_back();
+      return block;
+    }
+  } else if (words < freeHeads.size() && freeHeads[words]) {
+    return popFree(words);
   }
+  // A block cut now may be given back later, when allocating is no longer
+  // allowed: its room on the free lists is taken first.
+  reserveFreeRoom(words);
   if (words <= static_cast<uint32_t>(poolEnd - bump)) {
     uint32_t *block = bump;
     bump += words;
@@ -72,11 +120,13 @@ uint32_t *DataAllocator::allocate(uint32_t words) {
   try {
     poolTable.reserve(poolTable.size() + 1);
     if (rest >= 1)
-      pushFree(bump, rest);
+      reserveFreeRoom(rest);
   } catch (...) {
     delete pool;
     throw;
   }
+  if (rest >= 1)
+    pushFree(bump, rest);
   poolTable.push_back(pool); // capacity reserved above: cannot throw
   pools = pool;
   bump = pool->storage + words;
@@ -84,12 +134,14 @@ uint32_t *DataAllocator::allocate(uint32_t words) {
   return pool->storage;
 }
 
-void DataAllocator::deallocate(uint32_t *block, uint32_t words) {
+void DataAllocator::deallocate(uint32_t *block, uint32_t words) noexcept {
   if (words == 0)
     return;
   assert(block);
   if (block + words == bump) {
     bump = block;
+    if (words == 1)
+      --singleBlocks;
     return;
   }
   pushFree(block, words);
@@ -105,8 +157,9 @@ void DataAllocator::reset() {
   }
   bump = pools->storage;
   poolEnd = pools->storage + POOL_WORDS;
-  for (auto &list : freeHeads)
-    list.clear();
+  std::fill(freeHeads.begin(), freeHeads.end(), nullptr);
+  freeSingles.clear();
+  singleBlocks = 0;
   poolTable.assign(1, pools); // shrinks: cannot throw
 }
 
@@ -146,10 +199,12 @@ bool DataAllocator::check(const uint32_t *block, uint32_t words) const {
   }
   if (!inside)
     return false;
+  if (words == 1)
+    return std::find(freeSingles.begin(), freeSingles.end(), block) == freeSingles.end();
   if (words < freeHeads.size()) {
-    const auto &list = freeHeads[words];
-    if (std::find(list.begin(), list.end(), block) != list.end())
-      return false;
+    for (const uint32_t *free = freeHeads[words]; free; free = nextFree(free))
+      if (free == block)
+        return false;
   }
   return true;
 }
@@ -165,11 +220,21 @@ void valueLine(std::ostream &out, const char *label, uint64_t bytes) {
 }
 } // namespace
 
+uint64_t DataAllocator::freeCount(uint32_t words) const {
+  if (words == 1)
+    return freeSingles.size();
+  uint64_t n = 0;
+  if (words < freeHeads.size())
+    for (const uint32_t *free = freeHeads[words]; free; free = nextFree(free))
+      ++n;
+  return n;
+}
+
 void DataAllocator::printStats(std::ostream &out) const {
   uint64_t poolCount = getPoolCount();
-  uint64_t freeWords = 0;
-  for (uint32_t w = 0; w < freeHeads.size(); ++w)
-    freeWords += uint64_t(w) * freeHeads[w].size();
+  uint64_t freeWords = freeSingles.size();
+  for (uint32_t w = 2; w < freeHeads.size(); ++w)
+    freeWords += uint64_t(w) * freeCount(w);
   uint64_t total = poolCount * POOL_BYTES;
   uint64_t left = 4ull * static_cast<uint64_t>(poolEnd - bump);
 
@@ -179,11 +244,12 @@ void DataAllocator::printStats(std::ostream &out) const {
   valueLine(out, "Available in current pool", left);
   valueLine(out, "Deallocated available    ", 4 * freeWords);
   out << "Details of deallocated memory:";
-  for (uint32_t w = 0; w < freeHeads.size(); ++w) {
-    if (freeHeads[w].empty())
+  for (uint32_t w = 1; w < std::max<size_t>(freeHeads.size(), 2); ++w) {
+    const uint64_t n = freeCount(w);
+    if (n == 0)
       continue;
     out << " [" << w << "]=";
-    printSize(out, 4ull * w * freeHeads[w].size());
+    printSize(out, 4ull * w * n);
   }
   out << "\n";
 }
@@ -197,7 +263,7 @@ uint32_t *dataAllocatorAllocate(uint32_t words, void *allocator) {
   return static_cast<DataAllocator *>(allocator)->allocate(words);
 }
 
-void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator) {
+void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator) noexcept {
   assert(allocator);
   static_cast<DataAllocator *>(allocator)->deallocate(block, words);
 }

@@ -22,8 +22,14 @@ namespace base {
 /// fields inside a block size it with sizeof (rounded up to words) and access
 /// unaligned fields with memcpy.
 ///
-/// The free-list links are kept beside the blocks, not inside them, so that
-/// a 1-word block and a block at an odd word address are as good as any.
+/// Giving a block back never allocates, so stores can free their blocks from
+/// destructors and clean-up after an allocation failure. A free block of two
+/// words or more holds the link to the next free block of its size in its
+/// first words (copied with memcpy: the block may sit at an odd word
+/// address); the room a later free needs is taken when a block is cut, where
+/// failing is allowed: the free-list table reserves an entry for the largest
+/// size cut so far, and the list of 1-word blocks, too small for a link, has
+/// room for every 1-word block in existence.
 class DataAllocator {
 public:
   /// Words of storage in one pool.
@@ -44,13 +50,15 @@ public:
   /// block does not fit there, the pool's rest becomes a free block of its
   /// size and a new pool is started.
   /// Throws std::bad_alloc, leaving the allocator unchanged, when words >
-  /// POOL_WORDS (in every build) or when a new pool cannot be allocated.
+  /// POOL_WORDS (in every build) or when a new pool or the free-list room of
+  /// a block cut now cannot be allocated.
   uint32_t *allocate(uint32_t words);
 
-  /// Gives back a block of `words` words; nothing for 0 words.
+  /// Gives back a block of `words` words; nothing for 0 words. Allocates
+  /// nothing and never throws.
   /// Expects: `block` came from allocate(words) of this allocator and was not
   /// given back since.
-  void deallocate(uint32_t *block, uint32_t words);
+  void deallocate(uint32_t *block, uint32_t words) noexcept;
 
   /// Keeps the newest pool, emptied; frees the others; empties every free
   /// list. Every block handed out before is invalid afterwards.
@@ -66,6 +74,11 @@ public:
   /// Number of free-list table entries (grows to w + 8 for a size w that
   /// does not fit).
   uint32_t getTableSize() const { return static_cast<uint32_t>(freeHeads.size()); }
+  /// Bytes held by the free-list table and the list of 1-word blocks,
+  /// reserved room included.
+  size_t getFreeListBytes() const {
+    return (freeHeads.capacity() + freeSingles.capacity()) * sizeof(uint32_t *);
+  }
   /// Number of pools held.
   uint32_t getPoolCount() const;
 
@@ -86,7 +99,9 @@ public:
   /// a pool beyond MAX_INDEXED_POOLS (the block is given back first).
   uint32_t allocateIndex(uint32_t words);
   /// deallocate of the block that `index` names; nothing for 0 words.
-  void deallocateIndex(uint32_t index, uint32_t words) { deallocate(address(index), words); }
+  void deallocateIndex(uint32_t index, uint32_t words) noexcept {
+    deallocate(address(index), words);
+  }
   /// The address of the word that `index` names, in constant time.
   /// Expects: `index` came from allocateIndex or indexOf since the last reset.
   uint32_t *address(uint32_t index) const {
@@ -108,13 +123,29 @@ private:
     uint32_t storage[POOL_WORDS];
   };
 
-  void pushFree(uint32_t *block, uint32_t words);
+  /// Takes the room that giving back one more block of `words` words will
+  /// need. Throws std::bad_alloc, changing nothing a caller can see.
+  void reserveFreeRoom(uint32_t words);
+  /// Puts a block on the free list of its size, within the room reserved.
+  void pushFree(uint32_t *block, uint32_t words) noexcept;
+  /// The newest free block of `words` (2 or more) words, taken off its list.
+  /// Expects: that list is not empty.
+  uint32_t *popFree(uint32_t words) noexcept;
+  /// Number of free blocks of `words` words (walks the list).
+  uint64_t freeCount(uint32_t words) const;
 
-  std::vector<std::vector<uint32_t *>> freeHeads; // free blocks by exact size
-  std::vector<Pool *> poolTable;                  // every pool, oldest first
-  Pool *pools;                                    // newest first
-  uint32_t *bump;                                 // next free word of the newest pool
-  uint32_t *poolEnd;                              // end of the newest pool
+  // The newest free block of each size (entries 0 and 1 unused), or null;
+  // the capacity covers every size cut so far, plus 8.
+  std::vector<uint32_t *> freeHeads;
+  // Free 1-word blocks, newest last; its capacity is at least singleBlocks.
+  std::vector<uint32_t *> freeSingles;
+  // At least the number of 1-word blocks cut and not rolled back into the
+  // newest pool (on a free list or in use).
+  size_t singleBlocks = 0;
+  std::vector<Pool *> poolTable; // every pool, oldest first
+  Pool *pools;                   // newest first
+  uint32_t *bump;                // next free word of the newest pool
+  uint32_t *poolEnd;             // end of the newest pool
 };
 
 /// A pair of plain allocation callbacks with their context, through which the
@@ -135,7 +166,7 @@ void defaultFree(uint32_t *block, uint32_t words, void *context);
 /// DataAllocator::allocate of the allocator given as context.
 uint32_t *dataAllocatorAllocate(uint32_t words, void *allocator);
 /// DataAllocator::deallocate of the allocator given as context.
-void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator);
+void dataAllocatorFree(uint32_t *block, uint32_t words, void *allocator) noexcept;
 
 /// The process-wide record over the general allocator: null context,
 /// defaultAllocate and defaultFree.

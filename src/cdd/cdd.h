@@ -204,8 +204,11 @@ ddEdge cdd_make_node(int level, const ddPair *pairs, int n);
 void cdd_ref(ddEdge e);
 
 /// Removes one reference; at 0 the node dies and its children are
-/// dereferenced in turn (iteratively). A node whose count is already 0 is
-/// error -4: reported, nothing changes, -4 returned. Nothing for the null
+/// dereferenced in turn (iteratively, allocating nothing, so handles can
+/// let go from destructors and from the clean-up after a failure). A node
+/// whose count is already 0 is error -4: reported, nothing changes, -4
+/// returned; a dying node's child whose count is already 0 (a broken
+/// structure) is skipped and -4 reported at the end. Nothing for the null
 /// edge, a permanent node or an uninitialised package. Returns 0 otherwise.
 int cdd_deref(ddEdge e);
 

@@ -373,42 +373,84 @@ void cdd_ref(ddEdge e) {
   n->info += kRefOne;
 }
 
+namespace {
+// The child slots of a node: low and high of a boolean node, the pairs'
+// children of a difference node.
+int child_count(ddNode *n) {
+  const int npairs = npairs_of(n);
+  return npairs == 0 ? 2 : npairs;
+}
+ddEdge &child_slot(ddNode *n, int k) {
+  if (npairs_of(n) == 0)
+    return k == 0 ? bool_payload(n)->low : bool_payload(n)->high;
+  return pairs_of(n)[k].child;
+}
+constexpr uint32_t kFlagInPad = 1u << 31;
+} // namespace
+
 int cdd_deref(ddEdge e) {
   if (!st.initialised || e == 0)
     return 0;
-  ddNode *first = node_of(e);
-  uint32_t r = ref_of(first);
+  ddNode *n = node_of(e);
+  const uint32_t r = ref_of(n);
   if (r == kRefMax)
     return 0;
   if (r == 0)
     return cdd_error(cdd_ERR_DEAD);
-  int base = st.stackTop;
-  cdd_stack_push(e, 0);
-  while (st.stackTop > base) {
-    ddNode *n = node_of(st.stack[--st.stackTop].child);
-    r = ref_of(n);
-    if (r == kRefMax)
-      continue;
-    if (r == 0) {
-      // A child without references: the structure is broken. Stop here.
-      st.stackTop = base;
-      return cdd_error(cdd_ERR_DEAD);
+  n->info -= kRefOne;
+  if (r > 1)
+    return 0;
+  // The node dies, and with it every descendant only dying nodes held. The
+  // walk keeps its path in the dying nodes themselves (pointer reversal):
+  // while a child is visited, its slot in the parent holds the edge back to
+  // the grandparent, and the parent's pad word the slot's index and the
+  // child's complement flag; both are put back on the way up. No lookup runs
+  // meanwhile, so nobody reads the borrowed words, and no work stack grows:
+  // releasing a diagram of any depth allocates nothing.
+  bool broken = false;
+  mark_dead(n);
+  ddNode *parent = nullptr;
+  int k = 0; // the next slot of n to look at
+  for (;;) {
+    ddNode *dying = nullptr;
+    for (const int count = child_count(n); k < count; ++k) {
+      ddNode *child = node_of(child_slot(n, k));
+      const uint32_t cr = ref_of(child);
+      if (cr == kRefMax)
+        continue;
+      if (cr == 0) {
+        broken = true; // a child without references: skipped
+        continue;
+      }
+      child->info -= kRefOne;
+      if (cr == 1) {
+        mark_dead(child);
+        dying = child;
+        break;
+      }
     }
-    n->info -= kRefOne;
-    if (r > 1)
-      continue;
-    mark_dead(n);
-    int npairs = npairs_of(n);
-    if (npairs == 0) {
-      cdd_stack_push(bool_payload(n)->low, 0);
-      cdd_stack_push(bool_payload(n)->high, 0);
+    if (dying != nullptr) {
+      const ddEdge c = child_slot(n, k);
+      child_slot(n, k) = edge_of(parent);
+      n->pad = uint32_t(k) | (flag_of(c) ? kFlagInPad : 0);
+      parent = n;
+      n = dying;
+      k = 0;
+    } else if (parent != nullptr) {
+      // Every child of n is done: on with the parent's next slot.
+      ddNode *done = n;
+      n = parent;
+      const uint32_t pad = n->pad;
+      k = int(pad & ~kFlagInPad);
+      parent = node_of(child_slot(n, k));
+      child_slot(n, k) = edge_of(done) | ((pad & kFlagInPad) ? ddEdge(1) : ddEdge(0));
+      n->pad = 0;
+      ++k;
     } else {
-      ddPair *p = pairs_of(n);
-      for (int k = 0; k < npairs; ++k)
-        cdd_stack_push(p[k].child, 0);
+      break;
     }
   }
-  return 0;
+  return broken ? cdd_error(cdd_ERR_DEAD) : 0;
 }
 
 void cdd_revive(ddNode *node) {

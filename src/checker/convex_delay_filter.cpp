@@ -31,26 +31,24 @@ void ConvexDelayFilter::setProperty(const char *key, void *value) {
 
 bool ConvexDelayFilter::put(engine::TransitionItem *item) {
   assert(property && output);
-  model::GlobalState *state = item->first;
+  // The state is this stage's until it is passed on: a dropped state, or
+  // one that an exception leaves here, is released.
+  model::OwnedState owned(item->first);
+  model::GlobalState *state = owned.state;
   model::System &system = *state->system;
-  if (!holds(*property, *state)) {
-    state->release();
+  if (!holds(*property, *state))
     return false;
-  }
   if (canDelay(system, *state)) {
     state->delay();
     // Only the narrowing matters: the state met the property before the
     // delay, so it still does in the part that waited inside it. A false
     // answer can only mean an emptied zone, which must not travel on.
-    if (!holds(*property, *state)) {
-      state->release();
+    if (!holds(*property, *state))
       return false;
-    }
   }
-  if (!system.checkInvariants(*state)) {
-    state->release();
+  if (!system.checkInvariants(*state))
     return false;
-  }
+  owned.take();
   return output->put(item);
 }
 

@@ -18,7 +18,8 @@ public:
   /// "old-kolmerat:EXPRESSION" (TCTLExpression*): the property, kept counted.
   void setProperty(const char *key, void *value) override;
 
-  /// Owns the item's state. Evaluates the property on it (false: released,
+  /// Owns the item's state (an owning sink, see pipeline/connectable.h).
+  /// Evaluates the property on it (false: released,
   /// false); lets time pass unless urgency forbids it; evaluates again only
   /// for the narrowing; then, when the invariants hold, passes the item on
   /// and returns the output's answer, otherwise releases the state and

@@ -41,17 +41,13 @@ void restrictToRegion(DeadlockHelper &helper, model::StateList &states, bool com
     }
     while (rest != cdd_false()) {
       const ddEdge before = rest;
-      model::GlobalState *part = state->cloneDiscrete();
-      rest = cdd_remove_dbm(rest, part->zone->bounds(), dim);
-      if (cdd_is_null(rest)) {
-        part->release();
+      model::OwnedState part(state->cloneDiscrete());
+      rest = cdd_remove_dbm(rest, part.state->zone->bounds(), dim);
+      if (cdd_is_null(rest))
         throw RuntimeError("Deadlock region too complex");
-      }
-      const bool empty = dbm_is_empty(part->zone->bounds(), static_cast<uint32_t>(dim));
-      if (empty)
-        part->release();
-      else
-        states.insert(it, part);
+      const bool empty = dbm_is_empty(part.state->zone->bounds(), static_cast<uint32_t>(dim));
+      if (!empty)
+        model::insertOwned(states, it, part.take());
       rest = cdd_reduce(rest);
       if (cdd_is_null(rest))
         throw RuntimeError("Deadlock region too complex");

@@ -126,7 +126,7 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   // does not meet yet may be met after waiting.
   OwnedStateList delayed;
   model::GlobalState *waited = state->clone();
-  delayed.states.push_back(waited);
+  delayed.add(waited);
   if (canDelay(*system, *state)) {
     waited->delay();
     system->checkInvariants(*waited);
@@ -164,7 +164,7 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   // the deadlock atom cuts exactly; overlapping parts subtract alike.
   for (const model::Disjunct &disjunct : negationDisjuncts) {
     OwnedStateList parts;
-    parts.states.push_back(waited->clone());
+    parts.add(waited->clone());
     restrictToConjuncts(parts.states, disjunct, true);
     while (!parts.states.empty()) {
       model::GlobalState *part = parts.states.front();

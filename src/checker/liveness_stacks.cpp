@@ -74,11 +74,12 @@ uint32_t DFSStack::discreteHash(const model::GlobalState &state) {
 
 bool DFSStack::put(engine::TransitionItem *item) {
   assert(passed && output);
-  model::GlobalState *state = item->first;
-  if (passed->contains(state)) {
-    state->release();
+  // The state is this stage's until a node or the states kept aside hold it:
+  // a covered state, or one that an exception leaves here, is released.
+  model::OwnedState owned(item->first);
+  model::GlobalState *state = owned.state;
+  if (passed->contains(state))
     return false;
-  }
   const uint32_t hash = discreteHash(*state);
   const uint32_t dim = state->zone->getDim();
   for (base::HashNode *found = table.findHash(hash, table.head(hash)); found;
@@ -93,6 +94,7 @@ bool DFSStack::put(engine::TransitionItem *item) {
       continue;
     if (checkCycle(node, item)) {
       aside.push_back(state);
+      owned.take();
       ResultItem result(node.state->traceIndex, state->traceIndex);
       output->put(&result);
       return true;
@@ -101,7 +103,7 @@ bool DFSStack::put(engine::TransitionItem *item) {
   Node *node = new Node();
   node->hash = hash;
   node->next = nullptr;
-  node->state = state;
+  node->state = owned.take();
   node->edges = item->second;
   node->below = topNode;
   node->parent = expanding;

@@ -98,6 +98,8 @@ public:
   ///   confirms): (N's trace index, S's trace index) is reported, S kept
   ///   aside; true;
   /// - otherwise pushed (the stack owns S from then on); true.
+  /// An owning sink (pipeline/connectable.h): S is released when an
+  /// exception comes before a node or the states kept aside hold it.
   /// Expects: system and passed list set, output connected.
   bool put(engine::TransitionItem *item) override;
 

@@ -1,6 +1,5 @@
 // Small helpers shared by the stages of the liveness search: whether time may
-// pass in a state, which conjuncts are the deadlock atom, and the owner of a
-// list of states that gives them back when a failure unwinds.
+// pass in a state and which conjuncts are the deadlock atom.
 #ifndef ZARVIK_CHECKER_LIVENESS_SUPPORT_H
 #define ZARVIK_CHECKER_LIVENESS_SUPPORT_H
 
@@ -23,24 +22,8 @@ inline bool canDelay(const model::System &system, model::GlobalState &state) {
 /// cut states into its parts (`restrictStates`) instead of evaluating it.
 bool isDeadlockAtom(const model::TCTLExpression &expression);
 
-/// Owns the states of a list: whatever is still in it when the owner goes is
-/// released, each once. Used where a failure may leave a stage midway.
-class OwnedStateList {
-public:
-  OwnedStateList() = default;
-  OwnedStateList(const OwnedStateList &) = delete;
-  OwnedStateList &operator=(const OwnedStateList &) = delete;
-  ~OwnedStateList() { releaseAll(); }
-
-  /// Releases every state and empties the list.
-  void releaseAll() {
-    for (model::GlobalState *s : states)
-      s->release();
-    states.clear();
-  }
-
-  model::StateList states;
-};
+/// The owner of a list of states (model::OwnedStateList).
+using model::OwnedStateList;
 
 } // namespace checker
 

@@ -274,25 +274,32 @@ void ModelChecker::prepare(model::GlobalState *start, engine::NormalisationInfo 
     if (hidden >= 0 && hidden < bounds.dimension())
       bounds.maxUpper[static_cast<size_t>(hidden)] = engine::kNoConstantLimit;
   }
-  engine::NormalisationInfo whole = bounds;
-  getSystem()->accept(whole);
-  differenceConstraints = !whole.differences.empty();
+  base::Handle<engine::MemoryTraceStore> newStore;
+  try {
+    engine::NormalisationInfo whole = bounds;
+    getSystem()->accept(whole);
+    differenceConstraints = !whole.differences.empty();
 
-  base::Handle<model::System> system = getSystem();
-  // A sweep-line list keeps no state it could give back for a second run.
-  const bool sweepLine = options.sweepLine && !system->getProgressMeasures().empty();
-  if (reachability && !differenceConstraints && bounds == storedBounds &&
-      start->equals(*startState) && !infimumCost && !supremumCost && !pruningCost &&
-      options.representation != 2 && options.reuse && luAllowed == lastLU && !sweepLine) {
+    base::Handle<model::System> system = getSystem();
+    // A sweep-line list keeps no state it could give back for a second run.
+    const bool sweepLine = options.sweepLine && !system->getProgressMeasures().empty();
+    if (reachability && !differenceConstraints && bounds == storedBounds &&
+        start->equals(*startState) && !infimumCost && !supremumCost && !pruningCost &&
+        options.representation != 2 && options.reuse && luAllowed == lastLU && !sweepLine) {
+      releaseState(start);
+      reused = true;
+      return;
+    }
+    if (options.trace != 0)
+      newStore = new engine::MemoryTraceStore();
+  } catch (...) {
+    // The start state is ours until it becomes the stored one.
     releaseState(start);
-    reused = true;
-    return;
+    throw;
   }
 
   reused = false;
-  traceStore = options.trace != 0
-                   ? base::Handle<engine::MemoryTraceStore>(new engine::MemoryTraceStore())
-                   : nullptr;
+  traceStore = newStore;
   if (startState)
     releaseState(startState);
   startState = start;

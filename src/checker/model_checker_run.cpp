@@ -29,6 +29,8 @@ void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job
   if (type == kAlways || type == kInevitable)
     expression = negateQuery(*expression);
 
+  const bool luAllowed = isLUAllowed(type, job->getExpression());
+  engine::NormalisationInfo propertyBounds = bounds;
   model::GlobalState *start = newGlobalState();
   try {
     job->loadInitialState(start);
@@ -36,8 +38,6 @@ void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job
     releaseState(start);
     throw;
   }
-  const bool luAllowed = isLUAllowed(type, job->getExpression());
-  engine::NormalisationInfo propertyBounds = bounds;
 
   bool found = false;
   int32_t first = -1;

@@ -26,19 +26,6 @@ AtomCounter countAtoms(model::TCTLExpression &expression) {
   return counter;
 }
 
-/// Gives back every state of the list, also when an exception passes.
-class ReleasingList {
-public:
-  ReleasingList() = default;
-  ReleasingList(const ReleasingList &) = delete;
-  ReleasingList &operator=(const ReleasingList &) = delete;
-  ~ReleasingList() {
-    for (model::GlobalState *s : states)
-      s->release();
-  }
-  model::StateList states;
-};
-
 /// Whether every conjunct holds on `state` (narrowing its zone); false at
 /// the first that does not, or that cannot be evaluated.
 bool allHold(const std::vector<model::TCTLExpressionHandle> &conjuncts, model::GlobalState &state) {
@@ -99,8 +86,8 @@ QueryCutFilter::QueryCutFilter(model::TCTLExpression &expression) {
 bool QueryCutFilter::put(model::GlobalState *state) {
   assert(output);
   for (const Test &test : tests) {
-    ReleasingList parts;
-    parts.states.push_back(state->clone());
+    model::OwnedStateList parts;
+    parts.add(state->clone());
     try {
       for (const model::TCTLExpressionHandle &cutter : test.cutters) {
         cutter->restrictStates(parts.states);

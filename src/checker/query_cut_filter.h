@@ -41,7 +41,8 @@ public:
 
   /// For each disjunct in order: hands on the parts of `state` that satisfy
   /// it (the state itself, narrowed on a copy, for a disjunct without an
-  /// atom). The state stays the caller's and is not changed; the parts
+  /// atom). The state stays the caller's (a borrowing sink, see
+  /// pipeline/connectable.h) and is not changed; the parts
   /// handed on are released after the output's call, so the output copies
   /// what it keeps. A conjunct that cannot be evaluated makes its disjunct
   /// false for that part ("Cannot evaluate property: " under the

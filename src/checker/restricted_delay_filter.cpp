@@ -70,7 +70,7 @@ void cutByAtom(model::TCTLExpression &atom, model::StateList &states) {
     model::System &sys = *state.system;
     OwnedStateList parts;
     model::GlobalState *future = state.clone();
-    parts.states.push_back(future);
+    parts.add(future);
     bool valid = true;
     if (canDelay(sys, *future)) {
       future->delay();
@@ -159,7 +159,7 @@ bool RestrictedDelayFilter::restrictWhole(model::GlobalState &state, size_t j) {
       const bool negated = dynamic_cast<const NotDeadlockExpr *>(conjunct.get()) != nullptr;
       model::TCTLExpressionHandle deadlocked = negated ? conjunct->negate() : conjunct;
       OwnedStateList parts;
-      parts.states.push_back(state.clone());
+      parts.add(state.clone());
       try {
         cutByAtom(*deadlocked, parts.states);
       } catch (const CannotEvaluateExpression &error) {
@@ -200,7 +200,7 @@ model::GlobalState *RestrictedDelayFilter::enterDisjunct(model::GlobalState &sta
     return nullptr;
   OwnedStateList entered;
   model::GlobalState *next = state.cloneDiscrete();
-  entered.states.push_back(next);
+  entered.add(next);
   next->zone->copy(*zone);
   if (!restrictWhole(*next, current)) {
     next->zone->copy(*zone);
@@ -224,7 +224,7 @@ void RestrictedDelayFilter::chainDisjuncts(model::ConstEdgeArray edges, model::G
     if (!next)
       continue;
     OwnedStateList held;
-    held.states.push_back(next);
+    held.add(next);
     excluded[i] = 1;
     chainDisjuncts(edges, *next, i);
     excluded[i] = 0;
@@ -242,7 +242,7 @@ bool RestrictedDelayFilter::put(engine::TransitionItem *item) {
   assert(output && !running);
   Running busy(running);
   OwnedStateList source;
-  source.states.push_back(item->first);
+  source.add(item->first);
   model::GlobalState &start = *item->first;
   const model::ConstEdgeArray edges = item->second;
   model::System &sys = system ? *system : *start.system;
@@ -255,24 +255,21 @@ bool RestrictedDelayFilter::put(engine::TransitionItem *item) {
     if (excluded[j])
       continue;
     OwnedStateList parts;
-    parts.states.push_back(start.clone());
+    parts.add(start.clone());
     if (!restrictToDisjunct(parts.states, j))
       continue;
     if (!canDelay(sys, *parts.states.front())) {
       while (!parts.states.empty()) {
-        model::GlobalState *s = parts.states.front();
+        model::OwnedState s(parts.states.front());
         parts.states.pop_front();
-        if (sys.checkInvariants(*s))
-          emit(s, edges);
-        else
-          s->release();
+        if (sys.checkInvariants(*s.state))
+          emit(s.take(), edges);
       }
       continue;
     }
     while (!parts.states.empty()) {
       OwnedStateList delayed;
-      delayed.states.push_back(parts.states.front());
-      parts.states.pop_front();
+      delayed.states.splice(delayed.states.end(), parts.states, parts.states.begin());
       model::GlobalState *s = delayed.states.front();
       s->delay();
       if (!sys.checkInvariants(*s) || !restrictToDisjunct(delayed.states, j))

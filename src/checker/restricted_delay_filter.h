@@ -73,7 +73,8 @@ public:
   /// order it gives. "old-kolmerat:SYSTEM" (System*): kept counted.
   void setProperty(const char *key, void *value) override;
 
-  /// Takes the item's state Q over and always returns true. For each
+  /// Takes the item's state Q over (an owning sink, see
+  /// pipeline/connectable.h) and always returns true. For each
   /// disjunct j in ascending order whose clock-free conjuncts hold on Q: a
   /// clone restricted to j; when time cannot pass it is emitted when the
   /// invariants hold; otherwise it waits, the invariants and j are applied

@@ -74,7 +74,11 @@ struct Appender {
   PathList *nodes;
   bool operator()(engine::TransitionItem *item) const {
     Path *parent = nodes->front().get();
-    nodes->push_back(base::Handle<Path>(new Path(parent, item->second, item->first)));
+    // The state is this sink's until its node holds it.
+    model::OwnedState owned(item->first);
+    base::Handle<Path> node(new Path(parent, item->second, owned.state));
+    owned.take();
+    nodes->push_back(node);
     return true;
   }
 };
@@ -161,17 +165,16 @@ base::Handle<Path> chooseSuccessor(const engine::FilterConfiguration &registry,
         return node;
       continue;
     }
-    model::StateList states{node->getState()->clone()};
+    model::OwnedStateList states;
+    states.add(node->getState()->clone());
     bool meets = false;
     try {
-      expression->restrictStates(states);
-      meets = !states.empty();
+      expression->restrictStates(states.states);
+      meets = !states.states.empty();
     } catch (const CannotEvaluateExpression &e) {
       if (model::isVerboseEvaluation())
         model::reportEvaluationFailure("Cannot evaluate property: ", e);
     }
-    for (model::GlobalState *s : states)
-      s->release();
     if (meets)
       return node;
   }

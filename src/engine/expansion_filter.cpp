@@ -10,15 +10,14 @@
 
 namespace engine {
 
-ExpansionFilter2::ExpansionFilter2()
-    : transitionStage(new NewTransitionFilter()), successorStage(new NewSuccessorFilter()),
-      delayStage(new DelayFilter()), traceStoreStage(new TraceStoreFilter()),
-      toStateStage(new SuccessorToGlobalStateFilter()) {
-  collection.add(transitionStage);
-  collection.add(successorStage);
-  collection.add(delayStage);
-  collection.add(traceStoreStage);
-  collection.add(toStateStage);
+ExpansionFilter2::ExpansionFilter2() {
+  // Each stage joins the collection as it is made: a failure on the way
+  // leaves none behind.
+  collection.add(transitionStage = new NewTransitionFilter());
+  collection.add(successorStage = new NewSuccessorFilter());
+  collection.add(delayStage = new DelayFilter());
+  collection.add(traceStoreStage = new TraceStoreFilter());
+  collection.add(toStateStage = new SuccessorToGlobalStateFilter());
 }
 
 ExpansionFilter2::~ExpansionFilter2() = default;
@@ -53,25 +52,31 @@ void ExpansionFilter2::activate() {
 }
 
 bool ExpansionFilter2::ListThenQuery::put(model::GlobalState *state) {
-  list->put(state);
+  try {
+    list->put(state); // the list copies what it keeps
+  } catch (...) {
+    state->release(); // the query never took it
+    throw;
+  }
   return query->put(state);
 }
 
 bool ExpansionFilter2::put(model::GlobalState *state) {
   if (reductionMode() <= 0)
     return output->put(state);
+  model::OwnedState owned(state); // this stage's until the query takes it
   if (!passedWaitingList || !system)
     throw Bug("Reuse under state-space reduction without a passed/waiting list");
   assert(fanOut.list == passedWaitingList);
   transitionStage->put(state->clone());
   storage::GlobalStateReference *ref = nullptr;
   while (passedWaitingList->get(ref)) {
-    model::GlobalState *next = system->allocateState();
-    ref->load(next);
+    model::OwnedState next(system->allocateState());
+    ref->load(next.state);
     ref->release(storage::Forget::kYes);
-    transitionStage->put(next);
+    transitionStage->put(next.take());
   }
-  return output->put(state);
+  return output->put(owned.take());
 }
 
 bool ExpansionFilter2::expandFilter(TransitionItem *item) {

@@ -58,7 +58,9 @@ public:
   /// forgotten state reachable from `state` through forgotten states is
   /// re-created and passed to the output, then `state` itself; the output's
   /// answer for `state`. The own list is empty afterwards. Throws Bug when
-  /// the reduction is on and there is no own list.
+  /// the reduction is on and there is no own list. An owning sink
+  /// (pipeline/connectable.h): `state` is released when an exception comes
+  /// before the output took it.
   bool put(model::GlobalState *state) override;
 
 private:
@@ -87,11 +89,11 @@ private:
   storage::PassedWaitingList *passedWaitingList = nullptr;
   base::Handle<model::System> system;
   bool traceStoreEnabled = false;
-  NewTransitionFilter *transitionStage;
-  NewSuccessorFilter *successorStage;
-  DelayFilter *delayStage;
-  TraceStoreFilter *traceStoreStage;
-  SuccessorToGlobalStateFilter *toStateStage;
+  NewTransitionFilter *transitionStage = nullptr;
+  NewSuccessorFilter *successorStage = nullptr;
+  DelayFilter *delayStage = nullptr;
+  TraceStoreFilter *traceStoreStage = nullptr;
+  SuccessorToGlobalStateFilter *toStateStage = nullptr;
   ListThenQuery fanOut;
   std::unique_ptr<pipeline::FunctionToSinkAdapter<Expand, TransitionItem>> adapter;
 };

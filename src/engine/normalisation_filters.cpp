@@ -89,19 +89,14 @@ bool SplitFilter::put(model::GlobalState *state) {
   if (!zoneMeets(zone, constraint.i, constraint.j, constraint.bound) ||
       !zoneMeets(zone, complement.i, complement.j, complement.bound))
     return output->put(state);
-  model::GlobalState *other = state->clone();
+  model::OwnedState first(state);
+  model::OwnedState second(state->clone());
   dbm_constrain_one(zone.bounds(), zone.getDim(), constraint.i, constraint.j, constraint.bound);
-  bool r1;
-  try {
-    r1 = output->put(state);
-  } catch (...) {
-    other->release();
-    throw;
-  }
-  model::region &otherZone = *other->zone;
+  const bool r1 = output->put(first.take());
+  model::region &otherZone = *second.state->zone;
   dbm_constrain_one(otherZone.bounds(), otherZone.getDim(), complement.i, complement.j,
                     complement.bound);
-  bool r2 = output->put(other);
+  const bool r2 = output->put(second.take());
   return r2 || r1;
 }
 

@@ -38,7 +38,10 @@ bool zoneMeets(const model::region &zone, uint32_t i, uint32_t j, int32_t bound)
 
 /// The compound extrapolation: active-clock reduction -> split stages ->
 /// basic extrapolation -> output. The inner stages are built by `activate`
-/// and owned by the compound's collection.
+/// and owned by the compound's collection. The extrapolation stages only
+/// narrow the zone and forward, allocating nothing, except the split stage,
+/// an owning sink (pipeline/connectable.h) that releases its states when
+/// the clone cannot be made.
 class NormalisationFilter
     : public pipeline::CompoundFilter<model::GlobalState, model::GlobalState> {
 public:

@@ -32,27 +32,22 @@ bool QueryFilter::holds(const model::Disjunct &disjunct, model::GlobalState &sta
 
 bool QueryFilter::put(model::GlobalState *state) {
   assert(output);
+  model::OwnedState owned(state); // released however the tests end
   const size_t n = disjuncts.size();
-  try {
-    if (n > 1) {
-      model::region &zone = *state->zone;
-      const size_t words = model::region::size(zone.getDim()) - 1;
-      if (savedZone.size() < words)
-        savedZone.resize(words);
-      for (size_t d = 0; d + 1 < n; ++d) {
-        std::memcpy(savedZone.data(), zone.bounds(), words * sizeof(int32_t));
-        if (holds(disjuncts[d], *state))
-          output->put(state);
-        std::memcpy(zone.bounds(), savedZone.data(), words * sizeof(int32_t));
-      }
+  if (n > 1) {
+    model::region &zone = *state->zone;
+    const size_t words = model::region::size(zone.getDim()) - 1;
+    if (savedZone.size() < words)
+      savedZone.resize(words);
+    for (size_t d = 0; d + 1 < n; ++d) {
+      std::memcpy(savedZone.data(), zone.bounds(), words * sizeof(int32_t));
+      if (holds(disjuncts[d], *state))
+        output->put(state);
+      std::memcpy(zone.bounds(), savedZone.data(), words * sizeof(int32_t));
     }
-    if (n > 0 && holds(disjuncts[n - 1], *state))
-      output->put(state);
-  } catch (...) {
-    state->release();
-    throw;
   }
-  state->release();
+  if (n > 0 && holds(disjuncts[n - 1], *state))
+    output->put(state);
   return true;
 }
 

@@ -39,10 +39,11 @@ private:
   std::vector<int32_t> savedZone;
 };
 
-/// Stores the state in the passed/waiting list (`condition`) and, when the
-/// list accepted it, hands it to the query (`then`), whose answer is not
-/// looked at; a rejected state is released. Answers whether the list
-/// accepted the state.
+/// Stores the state in the passed/waiting list (`condition`, a borrowing
+/// sink) and, when the list accepted it, hands it to the query (`then`, an
+/// owning one), whose answer is not looked at; a rejected state is released,
+/// and so is one the list failed on. Answers whether the list accepted the
+/// state.
 class ReachabilityFork : public pipeline::IfThenFork<model::GlobalState> {
 public:
   void setThen(pipeline::Sink<model::GlobalState> *sink) { then = sink; }

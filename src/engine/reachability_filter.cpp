@@ -100,24 +100,19 @@ bool ReachabilityFilter::put(model::GlobalState *state) {
     if (!stored)
       throw Bug("Cannot reuse a passed/waiting list that keeps no states");
     while (!stopRequested && stored->get(ref)) {
-      model::GlobalState *copy = system->allocateState();
-      ref->load(copy);
+      model::OwnedState copy(system->allocateState());
+      ref->load(copy.state);
       ref->release(storage::Forget::kNo);
-      expansion->put(copy);
+      expansion->put(copy.take());
     }
   }
   // Each loan ends before its state is expanded: a successor may then
   // displace the state it came from without losing its own place.
   while (!stopRequested && passedWaitingList->get(ref)) {
-    model::GlobalState *next = system->allocateState();
-    try {
-      ref->load(next);
-      ref->release(next->storeFlag == 0 ? storage::Forget::kYes : storage::Forget::kNo);
-    } catch (...) {
-      next->release();
-      throw;
-    }
-    head->put(next);
+    model::OwnedState next(system->allocateState());
+    ref->load(next.state);
+    ref->release(next.state->storeFlag == 0 ? storage::Forget::kYes : storage::Forget::kNo);
+    head->put(next.take());
   }
   return true;
 }

@@ -12,7 +12,12 @@ RandomSortingFilter::~RandomSortingFilter() {
 }
 
 bool RandomSortingFilter::put(TransitionItem *item) {
-  items.push_back(*item);
+  try {
+    items.push_back(*item);
+  } catch (...) {
+    item->first->release(); // not buffered: still this stage's
+    throw;
+  }
   return true;
 }
 

@@ -34,6 +34,8 @@ public:
   /// Releases the states still buffered.
   ~RandomSortingFilter() override;
   /// Buffers a copy of the item (which owns its state from then on); true.
+  /// When the buffer cannot grow, the state is released (an owning sink, see
+  /// pipeline/connectable.h).
   bool put(TransitionItem *item) override;
   /// Shuffles, puts every item into the output in array order (answers not
   /// looked at) and empties the buffer; true. The buffer is emptied even

@@ -8,6 +8,7 @@
 #include "pipeline/keys.h"
 
 #include <cassert>
+#include <memory>
 
 namespace engine {
 
@@ -41,39 +42,31 @@ void NewSuccessorFilter::setProperty(const char *key, void *value) {
 
 bool NewSuccessorFilter::put(TransitionItem *item) {
   assert(output && !item->second.isNull());
-  model::GlobalState *state = item->first;
+  // The state is this stage's until it is passed on: a dropped state, or
+  // one that an exception leaves here, is released.
+  model::OwnedState owned(item->first);
+  model::GlobalState *state = owned.state;
   const model::ConstEdgeArray edges = item->second;
 
+  for (model::Edge *edge : edges)
+    if (!edge->applyGuard(*state))
+      return false;
+  for (model::Edge *edge : edges)
+    state->setLocation(edge->process->number, edge->target);
   try {
+    if (beforeUpdateExpression)
+      beforeUpdateExpression->evaluate(*state);
     for (model::Edge *edge : edges)
-      if (!edge->applyGuard(*state)) {
-        state->release();
-        return false;
-      }
-    for (model::Edge *edge : edges)
-      state->setLocation(edge->process->number, edge->target);
-    try {
-      if (beforeUpdateExpression)
-        beforeUpdateExpression->evaluate(*state);
-      for (model::Edge *edge : edges)
-        edge->applyUpdate(*state);
-      if (afterUpdateExpression)
-        afterUpdateExpression->evaluate(*state);
-    } catch (const CannotEvaluateExpression &error) {
-      model::reportEvaluationFailure("State discarded: ", error);
-      state->release();
-      return false;
-    }
-    if (pruning && pruning(state) >= minCost) {
-      state->release();
-      return false;
-    }
-  } catch (...) {
-    // A failure that ends the command (an evaluation past its step budget):
-    // the state is still this stage's.
-    state->release();
-    throw;
+      edge->applyUpdate(*state);
+    if (afterUpdateExpression)
+      afterUpdateExpression->evaluate(*state);
+  } catch (const CannotEvaluateExpression &error) {
+    model::reportEvaluationFailure("State discarded: ", error);
+    return false;
   }
+  if (pruning && pruning(state) >= minCost)
+    return false;
+  owned.take();
   return output->put(item);
 }
 
@@ -87,22 +80,15 @@ void DelayFilter::setProperty(const char *key, void *value) {
 
 bool DelayFilter::put(TransitionItem *item) {
   assert(output);
-  model::GlobalState *state = item->first;
+  model::OwnedState owned(item->first); // as in NewSuccessorFilter::put
+  model::GlobalState *state = owned.state;
   model::System &own = *state->system;
-  bool valid;
-  try {
-    if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
-        !own.hasUrgentSync(*state))
-      state->delay();
-    valid = own.checkInvariants(*state);
-  } catch (...) {
-    state->release();
-    throw;
-  }
-  if (!valid) {
-    state->release();
+  if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
+      !own.hasUrgentSync(*state))
+    state->delay();
+  if (!own.checkInvariants(*state))
     return false;
-  }
+  owned.take();
   return output->put(item);
 }
 
@@ -161,7 +147,10 @@ bool SUCCESSORWrapperFilter::put(TransitionItem *item) {
 pipeline::Connectable *newNewSuccessorFilter() { return new NewSuccessorFilter(); }
 pipeline::Connectable *newDelayFilter() { return new DelayFilter(); }
 SUCCESSORWrapperFilter *newSUCCESSORWrapperFilter(StateFilter *inner) {
-  return new SUCCESSORWrapperFilter(inner);
+  std::unique_ptr<StateFilter> owned(inner);
+  // The wrapper's memory is allocated before the argument is evaluated: when
+  // that fails, the inner stage is still owned here.
+  return new SUCCESSORWrapperFilter(owned.release());
 }
 
 } // namespace engine

@@ -5,7 +5,8 @@
 //
 // Items are owned together with their state: a stage that drops an item
 // releases the state and returns false; a stage that passes it on returns
-// its output's answer.
+// its output's answer. All are owning sinks (pipeline/connectable.h): a
+// state an exception leaves in a stage is released there.
 #ifndef ZARVIK_ENGINE_SUCCESSOR_FILTERS_H
 #define ZARVIK_ENGINE_SUCCESSOR_FILTERS_H
 
@@ -84,7 +85,8 @@ class SuccessorToGlobalStateFilter
 public:
   /// "old-kolmerat:SYSTEM" only.
   void setProperty(const char *key, void *value) override;
-  /// The output's answer for the state alone. Expects: output connected.
+  /// The output's answer for the state alone. Only forwards: throws nothing
+  /// before the output has the state. Expects: output connected.
   bool put(TransitionItem *item) override;
 
 private:
@@ -100,8 +102,8 @@ private:
 /// (releasing it), the answer is false. Not re-entrant.
 class SUCCESSORWrapperFilter : public pipeline::CompoundFilter<TransitionItem, TransitionItem> {
 public:
-  /// Takes ownership of `inner` and connects it to the adapter.
-  /// Expects: `inner` not null.
+  /// Takes ownership of `inner` (also when it fails) and connects it to the
+  /// adapter. Expects: `inner` not null.
   explicit SUCCESSORWrapperFilter(StateFilter *inner);
 
   /// Expects: output connected.
@@ -122,7 +124,7 @@ private:
 /// "delay-filter"; others make these stages the same way.
 pipeline::Connectable *newNewSuccessorFilter();
 pipeline::Connectable *newDelayFilter();
-/// A new wrapper around `inner` (owned by the wrapper).
+/// A new wrapper around `inner` (owned by the wrapper, also when it fails).
 SUCCESSORWrapperFilter *newSUCCESSORWrapperFilter(StateFilter *inner);
 
 } // namespace engine

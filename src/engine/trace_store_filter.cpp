@@ -16,7 +16,13 @@ bool TraceStoreFilter::put(TransitionItem *item) {
   if (!store)
     return output->put(item);
   TraceStore *log = store.get();
-  int32_t index = log->push(item->second, item->first->traceIndex);
+  int32_t index;
+  try {
+    index = log->push(item->second, item->first->traceIndex);
+  } catch (...) {
+    item->first->release(); // not passed on: still this stage's
+    throw;
+  }
   item->first->traceIndex = index;
   if (output->put(item))
     return true;

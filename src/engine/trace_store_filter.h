@@ -12,7 +12,8 @@ namespace engine {
 /// index), gives the state the new entry's index and passes the item on; when
 /// the output rejects the item the entry is removed again, so the store holds
 /// entries of accepted transitions only. Without a store, items pass
-/// unchanged.
+/// unchanged. An owning sink (pipeline/connectable.h): when logging fails,
+/// the state is released.
 class TraceStoreFilter : public pipeline::AbstractFilter<TransitionItem, TransitionItem> {
 public:
   /// "old-kolmerat:TRACESTORE" (a TraceStore*, or null): keeps a counted

@@ -315,6 +315,8 @@ void AbstractTransitionFilter::binary(model::GlobalState *state, int32_t c, bool
 
 bool NewTransitionFilter::put(model::GlobalState *state) {
   assert(output);
+  // The state is this stage's until the last transition takes it.
+  model::OwnedState owned(state);
   // Nested calls push above this call's base and cut the stack back to it.
   const size_t base = found.size();
   struct Restore {
@@ -323,28 +325,18 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
     ~Restore() { found.resize(base); }
   } restore{found, base};
 
-  size_t end;
-  try {
-    enumerate(state, [this](model::ConstEdgeArray edges, Edges kind) {
-      found.push_back(kind == Edges::kInterned ? edges : model::internEdgeArray(edges));
-    });
-    end = found.size();
-    if (end == base) {
-      state->release(); // no transition is enabled
-      return true;
-    }
-    // Each clone is the output's once put.
-    for (size_t k = base; k + 1 < end; ++k) {
-      TransitionItem item(state->clone(), found[k]);
-      output->put(&item);
-    }
-  } catch (...) {
-    // A guard or synchronisation that ended the command, or a failure
-    // further on: the state has not been passed on yet.
-    state->release();
-    throw;
+  enumerate(state, [this](model::ConstEdgeArray edges, Edges kind) {
+    found.push_back(kind == Edges::kInterned ? edges : model::internEdgeArray(edges));
+  });
+
+  const size_t end = found.size();
+  if (end == base)
+    return true; // no transition is enabled: the state is released
+  for (size_t k = base; k + 1 < end; ++k) {
+    TransitionItem item(state->clone(), found[k]);
+    output->put(&item);
   }
-  TransitionItem item(state, found[end - 1]);
+  TransitionItem item(owned.take(), found[end - 1]);
   output->put(&item);
   return true;
 }

@@ -123,7 +123,9 @@ private:
 /// One transition item per enabled transition, each with its own state and
 /// an interned edge array; the last transition gets the incoming state
 /// itself, and a state without transitions is released. The outputs'
-/// answers are not looked at.
+/// answers are not looked at. An owning sink (pipeline/connectable.h): the
+/// incoming state is released when an exception comes before the last
+/// transition took it.
 ///
 /// The transitions of a state are collected before the first is passed on,
 /// so an output may put another state into this stage (re-entrance is safe).
@@ -141,8 +143,9 @@ private:
 
 /// Passes every transition with the incoming state itself and the scratch
 /// edge array, then (state, empty edge array); answers that last call's
-/// result. The state stays the caller's: outputs must neither keep nor
-/// release it and must use the edge array before they return. Reacts to
+/// result. The state stays the caller's (a borrowing sink, see
+/// pipeline/connectable.h): outputs must neither keep nor release it and
+/// must use the edge array before they return. Reacts to
 /// "old-kolmerat:SYSTEM" only (no pruning). Not re-entrant.
 class EnumeratingTransitionFilter : public AbstractTransitionFilter {
 public:

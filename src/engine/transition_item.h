@@ -15,10 +15,10 @@ namespace engine {
 ///
 /// The stage that holds an item owns its state: it either passes the item on
 /// and returns the downstream answer, or gives the state back with
-/// `GlobalState::release` and returns false. The edge array is interned (or,
-/// between the stages of one enumeration, scratch memory); no stage frees it.
-/// An item whose edge array is empty carries no transition: initial states
-/// travel with `model::emptyEdgeArray()`.
+/// `GlobalState::release` and returns false; it does the same before an
+/// exception leaves it (the owning sinks of pipeline/connectable.h). The edge array is interned
+/// (or, between the stages of one enumeration, scratch memory); no stage frees it. An item whose
+/// edge array is empty carries no transition: initial states travel with `model::emptyEdgeArray()`.
 using TransitionItem = std::pair<model::GlobalState *, model::ConstEdgeArray>;
 
 /// The stage kinds the registry and the compound stages work with.

@@ -108,31 +108,61 @@ expression_t &expression_t::operator=(expression_t &&other) noexcept {
 void expression_t::release(expression_data *root) noexcept {
   if (!root || --root->count > 0)
     return;
-  // Free the dead subtree with an explicit stack instead of recursion: a
-  // chain of 200,000 terms must not exhaust the call stack. Children are
-  // detached from their slots (last first) before their node is deleted, so
-  // deleting a node never re-enters this function for a child.
-  std::vector<expression_data *> dead{root};
-  while (!dead.empty()) {
-    expression_data *node = dead.back();
-    dead.pop_back();
-    if (node->sub) {
-      for (uint32_t i = arity(node->kind, node->value); i-- > 0;) {
-        expression_data *child = node->sub[i].data;
-        node->sub[i].data = nullptr;
-        if (child && --child->count == 0)
-          dead.push_back(child);
+  // Free the dead subtree without recursion (a chain of 200,000 terms must
+  // not exhaust the call stack) and without a stack of our own (releasing
+  // runs in destructors, also after an allocation failure, so it must not
+  // allocate). The walk keeps its path in the dead nodes themselves: while a
+  // child is taken apart, its slot in the parent holds the grandparent and
+  // the parent's count, free once the node is dead, the slot's index.
+  // Children leave their slots before their node is deleted, so deleting a
+  // node never re-enters this function for a child.
+  expression_data *parent = nullptr;
+  expression_data *node = root;
+  uint32_t k = 0; // the next slot of node to look at
+  for (;;) {
+    expression_data *dying = nullptr;
+    for (const uint32_t n = node->sub ? arity(node->kind, node->value) : 0; k < n; ++k) {
+      expression_data *child = node->sub[k].data;
+      if (child && --child->count == 0) {
+        dying = child;
+        break;
       }
-      delete[] node->sub;
+      node->sub[k].data = nullptr;
     }
+    if (dying) {
+      node->sub[k].data = parent;
+      node->count = static_cast<int32_t>(k);
+      parent = node;
+      node = dying;
+      k = 0;
+      continue;
+    }
+    expression_data *up = parent;
+    if (up) {
+      k = static_cast<uint32_t>(up->count);
+      parent = up->sub[k].data;
+      up->sub[k].data = nullptr;
+      ++k;
+    }
+    delete[] node->sub;
     delete node; // releases the type, then the symbol
+    if (!up)
+      return;
+    node = up;
   }
 }
 
 expression_t expression_t::make(position_t pos, int32_t kind, int32_t value, uint32_t size) {
-  expression_data *node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), nullptr};
-  if (size > 0)
-    node->sub = new expression_t[size];
+  // The sub-expression slots first: a node never exists without them, so a
+  // failure leaves nothing behind.
+  expression_t *sub = size > 0 ? new expression_t[size] : nullptr;
+  expression_data *node;
+  try {
+    node = new expression_data{1, pos, kind, value, symbol_t(), type_t(), sub};
+  } catch (...) {
+    delete[] sub;
+    throw;
+  }
   return expression_t(node);
 }
 

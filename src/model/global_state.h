@@ -204,6 +204,29 @@ private:
 static_assert(sizeof(GlobalState) % alignof(void *) == 0,
               "the location pointers follow the object without padding");
 
+/// Owns one state for a scope: gives it back when the scope ends (also when
+/// an exception passes), unless `take` handed it on first.
+class OwnedState {
+public:
+  explicit OwnedState(GlobalState *state) : state(state) {}
+  ~OwnedState() {
+    if (state != nullptr)
+      state->release();
+  }
+  OwnedState(const OwnedState &) = delete;
+  OwnedState &operator=(const OwnedState &) = delete;
+
+  /// The state, which the caller owns from now on.
+  GlobalState *take() {
+    GlobalState *taken = state;
+    state = nullptr;
+    return taken;
+  }
+
+  /// The state owned, or null once taken.
+  GlobalState *state;
+};
+
 } // namespace model
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "model/global_state.h"
@@ -129,8 +130,24 @@ int Program::operandCount(int32_t opcode) {
   throw Bug("Unsupported operation");
 }
 
+namespace {
+
+// Room for `more` further words, growing geometrically, so that the pushes
+// after it cannot fail half-way.
+void makeRoom(std::vector<int32_t> &words, size_t more) {
+  if (words.capacity() - words.size() < more)
+    words.reserve(std::max(2 * words.capacity(), words.size() + more));
+}
+
+} // namespace
+
 void Program::append(int32_t line, Opcode opcode, int32_t operand1, int32_t operand2) {
   const int operands = operandCount(static_cast<int32_t>(opcode));
+  // The room first: running out of memory leaves the program as it was,
+  // never with half an instruction that a later compilation would run into.
+  makeRoom(window, 1);
+  makeRoom(code, 3);
+  makeRoom(lines, 3);
   window.push_back(size());
   code.push_back(static_cast<int32_t>(opcode));
   lines.push_back(line);
@@ -155,6 +172,8 @@ int32_t Program::label() {
 
 int32_t Program::reserve(int32_t line, int32_t n) {
   assert(n >= 0);
+  makeRoom(code, static_cast<size_t>(n));
+  makeRoom(lines, static_cast<size_t>(n));
   window.clear();
   const int32_t first = size();
   code.insert(code.end(), static_cast<size_t>(n), static_cast<int32_t>(Opcode::kNop));

@@ -150,7 +150,9 @@ public:
   /// word with `line`. The instruction joins the window; after `halt` the
   /// window is emptied. Then, while the optimiser is on, rewrites the end of
   /// the window. Raises Bug "Unsupported operation" for an opcode outside
-  /// 0 .. 34 (nothing is appended then).
+  /// 0 .. 34 (nothing is appended then). Out of memory, std::bad_alloc
+  /// leaves whole instructions only: the program as it was, or, when a
+  /// rewrite failed, its code up to the instructions the rewrite replaces.
   void append(int32_t line, Opcode opcode, int32_t operand1 = 0, int32_t operand2 = 0);
 
   /// Empties the window and returns the code index the next instruction will
@@ -160,7 +162,8 @@ public:
   /// Empties the window and appends n (>= 0) `nop` instructions with `line`,
   /// returning the index of the first. The caller overwrites them later with
   /// `patch`; they never join the window, so nothing is rewritten around the
-  /// words that the patch puts there.
+  /// words that the patch puts there. Out of memory, std::bad_alloc leaves
+  /// the program as it was.
   int32_t reserve(int32_t line, int32_t n);
 
   /// Overwrites code word `index` (expects index < size()); its line stays.

@@ -16,6 +16,21 @@ std::ostream &operator<<(std::ostream &out, const TCTLExpression &expression) {
 
 // -- Defaults -----------------------------------------------------------------
 
+StateList::iterator insertOwned(StateList &list, StateList::iterator at, GlobalState *state) {
+  try {
+    return list.insert(at, state);
+  } catch (...) {
+    state->release();
+    throw;
+  }
+}
+
+void OwnedStateList::releaseAll() {
+  for (GlobalState *s : states)
+    s->release();
+  states.clear();
+}
+
 void AbstractTCTLExpression::restrictStates(StateList &states) {
   for (auto it = states.begin(); it != states.end();) {
     if (evaluate(**it)) {
@@ -125,39 +140,17 @@ bool OrExpr::evaluate(PublicState &state) {
   return left->evaluate(state) || right->evaluate(state);
 }
 
-namespace {
-
-/// Releases every state of a list it guards unless dismissed: the copies of
-/// `OrExpr::restrictStates` must not be lost when an evaluation error passes
-/// through.
-class ReleaseOnUnwind {
-public:
-  explicit ReleaseOnUnwind(StateList &states) : states(states) {}
-  ~ReleaseOnUnwind() {
-    if (!dismissed)
-      for (GlobalState *s : states)
-        s->release();
-  }
-  void dismiss() { dismissed = true; }
-
-private:
-  StateList &states;
-  bool dismissed = false;
-};
-
-} // namespace
-
 void OrExpr::restrictStates(StateList &states) {
-  StateList copies;
-  ReleaseOnUnwind guard(copies);
+  // The copies are released when an evaluation error passes through.
+  OwnedStateList copies;
   for (GlobalState *s : states)
-    copies.push_back(s->clone());
+    copies.add(s->clone());
 
   left->restrictStates(states);
-  right->restrictStates(copies);
+  right->restrictStates(copies.states);
 
-  if (!states.empty() && !copies.empty()) {
-    for (auto c = copies.begin(); c != copies.end();) {
+  if (!states.empty() && !copies.states.empty()) {
+    for (auto c = copies.states.begin(); c != copies.states.end();) {
       bool dropped = false;
       for (auto l = states.begin(); l != states.end();) {
         if ((*l)->traceIndex != (*c)->traceIndex) {
@@ -167,7 +160,7 @@ void OrExpr::restrictStates(StateList &states) {
         const int r = (*l)->relation(**c);
         if (r == 1) { // the left result covers the copy
           (*c)->release();
-          c = copies.erase(c);
+          c = copies.states.erase(c);
           dropped = true;
           break;
         }
@@ -182,8 +175,7 @@ void OrExpr::restrictStates(StateList &states) {
         ++c;
     }
   }
-  guard.dismiss();
-  states.splice(states.end(), copies);
+  states.splice(states.end(), copies.states);
 }
 
 void OrExpr::collectDisjuncts(DisjunctList &out) {

@@ -39,6 +39,29 @@ class TCTLExpression;
 using TCTLExpressionHandle = base::Handle<TCTLExpression>;
 /// A list of states that `restrictStates` rewrites in place.
 using StateList = std::list<GlobalState *>;
+
+/// Inserts `state` into `list` before `at`; the list's owner owns it from
+/// then on. When the list cannot grow, the state is released and
+/// std::bad_alloc passes on, so no state is ever lost between a clone and
+/// its list. Returns the position of the state.
+StateList::iterator insertOwned(StateList &list, StateList::iterator at, GlobalState *state);
+
+/// Owns the states of a list: whatever it still holds when the owner goes is
+/// released, each once (also when an exception passes).
+class OwnedStateList {
+public:
+  OwnedStateList() = default;
+  OwnedStateList(const OwnedStateList &) = delete;
+  OwnedStateList &operator=(const OwnedStateList &) = delete;
+  ~OwnedStateList() { releaseAll(); }
+
+  /// Appends `state`, owned from then on (see insertOwned).
+  void add(GlobalState *state) { insertOwned(states, states.end(), state); }
+  /// Releases every state and empties the list.
+  void releaseAll();
+
+  StateList states;
+};
 /// One disjunct: the conjuncts that must all hold.
 using Disjunct = std::vector<TCTLExpressionHandle>;
 /// A disjunctive normal form: one of the disjuncts must hold.
@@ -59,7 +82,9 @@ public:
   virtual bool evaluate(PublicState &state) = 0;
   /// Rewrites the list in place to the states (or parts of states) that
   /// satisfy the expression. Every state removed is given back with
-  /// `GlobalState::release`; states added belong to the list's owner.
+  /// `GlobalState::release`; states added belong to the list's owner. When
+  /// an exception passes, the list holds only states its owner owns (some
+  /// may be restricted already), each once: the owner releases them.
   virtual void restrictStates(StateList &states) = 0;
   /// Appends the expression's disjunctive normal form to `out`.
   virtual void collectDisjuncts(DisjunctList &out) = 0;

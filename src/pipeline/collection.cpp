@@ -11,8 +11,14 @@ ConnectableCollection::~ConnectableCollection() {
 }
 
 void ConnectableCollection::add(Connectable *element) {
-  if (element)
+  if (!element)
+    return;
+  try {
     members.push_back(element);
+  } catch (...) {
+    delete element;
+    throw;
+  }
 }
 
 // By index, so that a member added during the broadcast (at the end) is

@@ -23,7 +23,9 @@ public:
   /// Deletes every member, newest first.
   virtual ~ConnectableCollection();
 
-  /// Takes ownership of `element`; null is ignored.
+  /// Takes ownership of `element`, also when it fails: out of memory, the
+  /// element is deleted and std::bad_alloc passes on. So `add(new X())`
+  /// never leaks. Null is ignored.
   /// Expects: `element` is heap-allocated and owned by nobody else.
   void add(Connectable *element);
 

@@ -17,6 +17,22 @@
 // state (rejects it or consumes it without forwarding) releases it to its
 // system and returns false; a buffer copies what it accepts, the item passed
 // in stays the caller's. Exceptions from stages pass through unchanged.
+//
+// Who owns a state is settled by the kind of sink alone, whether `put`
+// returns or throws:
+//   - an owning sink (the transition, successor, delay, extrapolation,
+//     trace-recording, sorting, query and liveness stages) takes the state
+//     at the call. Before an exception leaves its `put`, it has released the
+//     state or handed it to a sink that then owns it, so its caller never
+//     touches the state again;
+//   - a borrowing sink (a buffer or list, a result sink, a detector, the
+//     enumerating transition stage) never releases the state, also not when
+//     it throws; its caller still owns it and releases it when the exception
+//     passes through.
+// Each stage's header says which kind it is. A stage that only forwards
+// (it neither drops nor keeps states) is of its output's kind and must not
+// throw before it forwards. So a state in flight is released exactly once
+// when memory runs out anywhere in a chain.
 
 namespace pipeline {
 

@@ -50,7 +50,7 @@ void handleSyntaxCheck(std::istream &in, std::ostream &out) {
     throw ProtocolError("Protocol violation when receiving system");
   ZOLT::TimedAutomataSystem scratch;
   // Written only once it is whole: a failure is answered by the error alone.
-  std::ostringstream answer;
+  AnswerText answer;
   if (!loadModelAndAnswer(text, scratch, answer)) {
     answer << "0\n";
   } else {
@@ -94,7 +94,7 @@ void handleNewXMLSystem2(std::istream &in, std::ostream &out) {
   if (!readBlock(in, text))
     throw ProtocolError("Protocol violation when receiving system");
   std::unique_ptr<ZOLT::TimedAutomataSystem> parsed(new ZOLT::TimedAutomataSystem);
-  std::ostringstream answer;
+  AnswerText answer;
   if (!loadModelAndAnswer(text, *parsed, answer)) {
     answer << "0\n";
     out << answer.str();

@@ -185,17 +185,19 @@ void setOption(const std::string &line) {
 void handleSetOptions(std::istream &in, std::ostream &out) {
   std::string line;
   for (;;) {
-    if (!std::getline(in, line))
-      throw ProtocolError("Syntax error");
-    if (line == ".")
-      break;
     try {
+      if (!readLine(in, line))
+        throw ProtocolError("Syntax error");
+      if (line == ".")
+        break;
       setOption(line);
-    } catch (const ProtocolError &) {
+    } catch (...) {
       // Keep client and server in step: the rest of the block is not read as
-      // commands.
-      while (std::getline(in, line) && line != ".") {
-      }
+      // commands (nothing is left after the end of input).
+      LineKind kind;
+      do
+        kind = skipLine(in);
+      while (kind == LineKind::kText);
       throw;
     }
   }

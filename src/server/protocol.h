@@ -6,10 +6,20 @@
 // server answers with. Every line the server writes ends with one '\n'.
 
 #include <iosfwd>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/errorhandler.h"
+
+/// The text of an answer, built whole before its first line is written. A
+/// plain string stream that cannot grow only marks itself bad, and the
+/// answer would go out cut short; this one raises the std::bad_alloc, which
+/// is answered with the out-of-memory error like any other.
+class AnswerText : public std::ostringstream {
+public:
+  AnswerText() { exceptions(std::ios::badbit); }
+};
 
 /// Reads one text block from `in` and appends its text to `target`.
 ///
@@ -21,7 +31,32 @@
 /// Returns false when end of input (or a stream failure) comes before the
 /// end of the block; `target` then holds an unspecified prefix and the
 /// caller raises its own ProtocolError.
+/// Memory running out while the text grows reads and drops the rest of the
+/// block (so that none of its lines is taken for a command), then the
+/// std::bad_alloc passes on.
 bool readBlock(std::istream &in, std::string &target);
+
+/// Reads one line into `line` (replacing its text), without its '\n'; at the
+/// end of input the line is whatever came before it. False when no
+/// character was left, as std::getline. Unlike std::getline, which turns an
+/// allocation failure into a bad stream that reads as the end of input,
+/// memory running out while the line grows reads and drops the rest of the
+/// line, then the std::bad_alloc passes on.
+bool readLine(std::istream &in, std::string &line);
+
+/// Reads one text block as readBlock does and drops it, allocating nothing
+/// (for the clean-up after a failure). False at end of input.
+bool skipBlock(std::istream &in);
+
+/// What skipLine read: a line ".", another line, or nothing before the end
+/// of input.
+enum class LineKind { kDot, kText, kEndOfInput };
+
+/// Reads one line through its '\n' (or to the end of input) as std::getline
+/// does and drops it, allocating nothing. kDot for a line that is exactly
+/// "." (a carriage return counts as a character), kEndOfInput when no
+/// character was left.
+LineKind skipLine(std::istream &in);
 
 /// Writes `text` with every '.' doubled, then ".\n". No newline is put
 /// between the text and the closing ".": a text that does not end in '\n'

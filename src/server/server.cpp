@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/exceptions.h"
+#include "server/protocol.h"
 #include "server/state.h"
 
 // A setting of the build (src/server/CMakeLists.txt).
@@ -43,7 +44,7 @@ int runServer(std::istream &in, std::ostream &out, CommandLookup lookup) {
   std::string line;
   for (;;) {
     try {
-      if (!std::getline(in, line)) {
+      if (!readLine(in, line)) {
         releaseModelChecker();
         return 0;
       }

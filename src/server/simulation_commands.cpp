@@ -13,39 +13,13 @@
 #include "model/system.h"
 #include "pipeline/collection.h"
 #include "pipeline/keys.h"
+#include "server/protocol.h"
 #include "server/state.h"
 #include "server/state_text.h"
 
 namespace {
 
-/// Gives a state back when the scope ends, unless it was handed on.
-struct OwnedState {
-  model::GlobalState *state;
-  explicit OwnedState(model::GlobalState *state) : state(state) {}
-  ~OwnedState() {
-    if (state != nullptr)
-      state->release();
-  }
-  model::GlobalState *take() {
-    model::GlobalState *taken = state;
-    state = nullptr;
-    return taken;
-  }
-  OwnedState(const OwnedState &) = delete;
-  OwnedState &operator=(const OwnedState &) = delete;
-};
-
-/// Gives back every state a list still holds.
-struct OwnedList {
-  model::StateList states;
-  OwnedList() = default;
-  ~OwnedList() {
-    for (model::GlobalState *state : states)
-      state->release();
-  }
-  OwnedList(const OwnedList &) = delete;
-  OwnedList &operator=(const OwnedList &) = delete;
-};
+using model::OwnedState;
 
 template <class Stage> Stage *stageOf(pipeline::Connectable *made) {
   Stage *stage = dynamic_cast<Stage *>(made);
@@ -97,9 +71,9 @@ void writeTransitions(std::ostream &answer, const model::GlobalState &state,
 // transition without edges and target.
 void writeDeadlockedParts(std::ostream &answer, model::GlobalState *state,
                           const base::Handle<model::System> &system) {
+  model::OwnedStateList parts;
+  parts.add(state);
   model::TCTLExpressionHandle atom(new checker::CDDDeadlockExpr(system));
-  OwnedList parts;
-  parts.states.push_back(state);
   atom->restrictStates(parts.states);
   for (model::GlobalState *part : parts.states) {
     printState(answer, *part);
@@ -115,14 +89,14 @@ SourceFilter::~SourceFilter() {
 }
 
 bool SourceFilter::put(engine::TransitionItem *item) {
-  model::GlobalState *state = item->first;
-  for (const model::Edge *edge : item->second) {
-    if (!edge->applyGuard(*state)) {
-      state->release();
+  // The state is this stage's until it is passed on.
+  OwnedState owned(item->first);
+  model::GlobalState *state = owned.state;
+  for (const model::Edge *edge : item->second)
+    if (!edge->applyGuard(*state))
       return false;
-    }
-  }
   source = state->clone();
+  owned.take();
   bool accepted;
   try {
     accepted = output->put(item);
@@ -150,7 +124,7 @@ bool PrintTransitionSink::put(engine::TransitionItem *item) {
 void handleGetInitialState(std::istream &in, std::ostream &out) {
   (void)in;
   ensureModelChecker();
-  std::ostringstream answer;
+  AnswerText answer;
   answer << "ok\n";
   OwnedState initial(currentModelChecker->getInitialState());
   model::GlobalState &state = *initial.state;
@@ -168,7 +142,7 @@ void handleGetInitialState(std::istream &in, std::ostream &out) {
 void handleGetTransitions(std::istream &in, std::ostream &out) {
   ensureModelCheckerBeforeText(in);
   OwnedState state(readState(in, *currentModelChecker));
-  std::ostringstream answer;
+  AnswerText answer;
   answer << "ok\n";
   // An empty zone (the client's constraints contradict each other) has no
   // valuation to take a transition from or to be stuck in.

@@ -26,7 +26,8 @@ public:
   /// (each narrowing the zone). When one cannot hold, the state is given
   /// back and the answer is false. Otherwise a copy of the narrowed state is
   /// kept while the item goes on, given back afterwards, and the output's
-  /// answer returned. Expects: output connected.
+  /// answer returned. An owning sink (pipeline/connectable.h).
+  /// Expects: output connected.
   bool put(engine::TransitionItem *item) override;
 
   /// The narrowed source of the transition going on now; null between items.
@@ -38,7 +39,8 @@ private:
 
 /// Writes each transition that reaches it as a part of the transition list:
 /// the source kept by its SourceFilter, the number of edges, one edge line
-/// per edge, ".", the target state; then gives the target back.
+/// per edge, ".", the target state; then gives the target back, also when
+/// writing fails (an owning sink, see pipeline/connectable.h).
 class PrintTransitionSink : public pipeline::Sink<engine::TransitionItem> {
 public:
   /// `source` and `out` are borrowed and must outlive the sink.

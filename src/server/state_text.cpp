@@ -12,6 +12,7 @@
 #include "model/system.h"
 #include "model/tables.h"
 #include "server/options.h"
+#include "server/protocol.h"
 
 namespace {
 
@@ -30,18 +31,24 @@ struct TextPosition {
 bool isEnd(const std::string &line) { return line.size() == 1 && line[0] == '.'; }
 
 // Reads and drops lines up to and including a line "."; false at end of input.
-bool skipToEnd(std::istream &in, std::string &line) {
-  while (std::getline(in, line))
-    if (isEnd(line))
+bool skipToEnd(std::istream &in) {
+  for (;;) {
+    switch (skipLine(in)) {
+    case LineKind::kDot:
       return true;
-  return false;
+    case LineKind::kEndOfInput:
+      return false;
+    case LineKind::kText:
+      break;
+    }
+  }
 }
 
 // Reads the rest of a state text after a failure at `position`; `failedAtEnd`
 // tells whether the line that failed was a line "." (which then ends the
-// section, or the constraint group, it was read in).
+// section, or the constraint group, it was read in). Allocates nothing: it
+// runs while a failure, maybe out of memory, passes.
 void skipFrom(std::istream &in, TextPosition position, bool failedAtEnd) {
-  std::string line;
   if (failedAtEnd) {
     if (position.section == TextPosition::kLocations) {
       position.section = TextPosition::kConstraints;
@@ -53,28 +60,29 @@ void skipFrom(std::istream &in, TextPosition position, bool failedAtEnd) {
     }
   }
   if (position.section == TextPosition::kLocations) {
-    if (!skipToEnd(in, line))
+    if (!skipToEnd(in))
       return;
     position.section = TextPosition::kConstraints;
     position.groupLinesLeft = 0;
   }
   if (position.section == TextPosition::kConstraints) {
     for (int k = 0; k < position.groupLinesLeft; ++k)
-      if (!std::getline(in, line))
+      if (skipLine(in) == LineKind::kEndOfInput)
         return;
     for (;;) {
-      if (!std::getline(in, line))
+      const LineKind kind = skipLine(in);
+      if (kind == LineKind::kEndOfInput)
         return;
-      if (isEnd(line))
+      if (kind == LineKind::kDot)
         break;
       for (int k = 0; k < 3; ++k)
-        if (!std::getline(in, line))
+        if (skipLine(in) == LineKind::kEndOfInput)
           return;
     }
     position.section = TextPosition::kValues;
   }
   if (position.section == TextPosition::kValues)
-    skipToEnd(in, line);
+    skipToEnd(in);
 }
 
 class StateReader {
@@ -82,11 +90,13 @@ public:
   StateReader(std::istream &in, checker::ZarvikSystem &loaded) : in(in), loaded(loaded) {}
 
   model::GlobalState *read() {
-    model::GlobalState *state = loaded.newGlobalState();
+    model::GlobalState *state = nullptr;
     try {
+      state = loaded.newGlobalState();
       fill(*state);
     } catch (...) {
-      loaded.releaseState(state);
+      if (state != nullptr)
+        loaded.releaseState(state);
       skipFrom(in, position, isEnd(line));
       throw;
     }
@@ -97,7 +107,7 @@ private:
   // Reads the next line; an overlong one is refused, the rest of it having
   // been read with it. At end of input the line is empty.
   const std::string &nextLine() {
-    if (!std::getline(in, line))
+    if (!readLine(in, line))
       line.clear();
     if (line.size() > kMaxStateLine)
       throw ProtocolError("Bad integer value");

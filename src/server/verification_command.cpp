@@ -108,8 +108,7 @@ void handleModelCheck(std::istream &in, std::ostream &out) {
   } catch (...) {
     // Read and drop the query, so that none of its lines (not even "quit")
     // is taken for a command.
-    std::string dropped;
-    readBlock(in, dropped);
+    skipBlock(in);
     throw;
   }
   std::string text;
@@ -133,7 +132,7 @@ void handleModelCheck(std::istream &in, std::ostream &out) {
       new Job(currentModelChecker->getSystem(), builder->getProperties().front()));
   currentModelChecker->check(job.get());
 
-  std::ostringstream answer;
+  AnswerText answer;
   answer << "ok\n";
   switch (job->getStatus()) {
   case checker::kSatisfied:

@@ -9,6 +9,7 @@
 #include "storage/simple_passed_waiting_list.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace storage {
 
@@ -49,8 +50,9 @@ uint32_t BitArray::bitOf(const model::GlobalState *state) {
 BitStateHashingPassedWaitingList::BitStateHashingPassedWaitingList(StateSet *set,
                                                                    StateOrder<BitKey> *order)
     : set(set), order(order) {
-  parts.add(set);
-  parts.add(order);
+  std::unique_ptr<StateOrder<BitKey>> ownedOrder(order);
+  parts.add(set); // owns the set even when it fails
+  parts.add(ownedOrder.release());
 }
 
 BitStateHashingPassedWaitingList::~BitStateHashingPassedWaitingList() { clear(); }
@@ -162,8 +164,10 @@ bool BitStatePassedList::contains(model::GlobalState *state) {
 }
 
 BitStateHashingPassedWaitingList *newBitStateHashingPassedWaitingList(int orderKind) {
-  return new BitStateHashingPassedWaitingList(new SharedStateSet(),
-                                              newStateOrder<BitKey>(orderKind));
+  std::unique_ptr<StateSet> set(new SharedStateSet());
+  std::unique_ptr<StateOrder<BitKey>> order(newStateOrder<BitKey>(orderKind));
+  // The list's memory is allocated before the arguments are evaluated.
+  return new BitStateHashingPassedWaitingList(set.release(), order.release());
 }
 
 PassedList *newBitStatePassedList() { return new BitStatePassedList(); }

@@ -53,7 +53,7 @@ class BitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
                                          public pipeline::AbstractStatisticsProvider,
                                          public GlobalStateReference {
 public:
-  /// Owns both.
+  /// Owns both, also when it fails.
   BitStateHashingPassedWaitingList(StateSet *set, StateOrder<BitKey> *order);
   ~BitStateHashingPassedWaitingList() override;
 

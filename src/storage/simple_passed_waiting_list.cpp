@@ -5,6 +5,8 @@
 #include "storage/convex_hull_state_set.h"
 #include "storage/storage_state_set.h"
 
+#include <memory>
+
 namespace storage {
 
 void registerListStatistics(pipeline::AbstractStatisticsProvider &provider, void *value,
@@ -24,8 +26,9 @@ void registerListStatistics(pipeline::AbstractStatisticsProvider &provider, void
 
 SimplePassedWaitingList::SimplePassedWaitingList(StateSet *set, StateOrder<const void *> *order)
     : set(set), order(order) {
-  parts.add(set);
-  parts.add(order);
+  std::unique_ptr<StateOrder<const void *>> ownedOrder(order);
+  parts.add(set); // owns the set even when it fails
+  parts.add(ownedOrder.release());
 }
 
 SimplePassedWaitingList::~SimplePassedWaitingList() {
@@ -107,7 +110,11 @@ bool SimplePassedWaitingList::Enum::get(GlobalStateReference *&ref) {
 }
 
 SimplePassedWaitingList *newSimplePassedWaitingList(StateSet *set, int orderKind) {
-  return new SimplePassedWaitingList(set, newStateOrder<const void *>(orderKind));
+  std::unique_ptr<StateSet> ownedSet(set);
+  std::unique_ptr<StateOrder<const void *>> order(newStateOrder<const void *>(orderKind));
+  // The list's memory is allocated before the arguments are evaluated: when
+  // that fails, the parts are still owned here.
+  return new SimplePassedWaitingList(ownedSet.release(), order.release());
 }
 
 SimplePassedWaitingList *makeSimplePassedWaitingList(int orderKind, int setKind) {

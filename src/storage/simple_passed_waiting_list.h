@@ -25,7 +25,8 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
                                 public pipeline::AbstractStatisticsProvider,
                                 public GlobalStateReference {
 public:
-  /// Owns both; either may be null only for a list that is never used.
+  /// Owns both, also when it fails; either may be null only for a list that
+  /// is never used.
   SimplePassedWaitingList(StateSet *set, StateOrder<const void *> *order);
   /// Lets the waiting keys go (clear) before the parts are deleted.
   ~SimplePassedWaitingList() override;
@@ -76,7 +77,8 @@ private:
   const void *current = nullptr;
 };
 
-/// A list over `set` (owned) and a new order: kind 0 a queue, 1 a stack.
+/// A list over `set` (owned, also when it fails) and a new order: kind 0 a
+/// queue, 1 a stack.
 SimplePassedWaitingList *newSimplePassedWaitingList(StateSet *set, int orderKind);
 /// The same over a new set: kind 0 a StorageStateSet, 1 a ConvexHullStateSet;
 /// null for another set kind.

@@ -35,8 +35,7 @@ size_t StorageStateSet::getMemoryBytes() const {
   size_t bytes =
       AbstractStateSet::getMemoryBytes() + sizeof(*this) + locationIds.capacity() * sizeof(int32_t);
   if (allocator) {
-    bytes +=
-        sizeof(base::DataAllocator) + allocator->getTableSize() * sizeof(std::vector<uint32_t *>);
+    bytes += sizeof(base::DataAllocator) + allocator->getFreeListBytes();
     bytes +=
         sizeof(uint32_t) * (size_t(allocator->getPoolCount()) * base::DataAllocator::POOL_WORDS -
                             allocator->getWordsLeft());

@@ -7,6 +7,7 @@
 #include "storage/storage_state_set.h"
 
 #include <cassert>
+#include <memory>
 
 namespace storage {
 
@@ -59,7 +60,7 @@ SweepLinePassedWaitingList::SweepLinePassedWaitingList(
     : prototypeOrder(prototypeOrder), prototypeSet(prototypeSet) {
   for (const model::ProgressMeasure &m : measures) {
     if (m.guard)
-      expressions.emplace_back(new ProgressExpression(m.guard, m.measure));
+      expressions.push_back(model::ExpressionHandle(new ProgressExpression(m.guard, m.measure)));
     else
       expressions.push_back(m.measure);
   }
@@ -268,8 +269,11 @@ std::vector<std::vector<int32_t>> SweepLinePassedWaitingList::getLayerVectors() 
 SweepLinePassedWaitingList *
 newSweepLinePassedWaitingList(int orderKind, StateSet *prototypeSet,
                               const std::vector<model::ProgressMeasure> &measures) {
-  return new SweepLinePassedWaitingList(newStateOrder<const void *>(orderKind), prototypeSet,
-                                        measures);
+  std::unique_ptr<StateSet> set(prototypeSet);
+  std::unique_ptr<StateOrder<const void *>> order(newStateOrder<const void *>(orderKind));
+  // The list's memory is allocated before the arguments are evaluated; the
+  // constructor's members own both from its start.
+  return new SweepLinePassedWaitingList(order.release(), set.release(), measures);
 }
 
 SweepLinePassedWaitingList *

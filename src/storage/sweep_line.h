@@ -140,7 +140,7 @@ private:
 };
 
 /// A list with a new prototype order of that kind (0 a queue, 1 a stack)
-/// over `prototypeSet` (owned).
+/// over `prototypeSet` (owned, also when it fails).
 SweepLinePassedWaitingList *
 newSweepLinePassedWaitingList(int orderKind, StateSet *prototypeSet,
                               const std::vector<model::ProgressMeasure> &measures);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "fuzz/allocation_budget.h"
+
 namespace {
 
 using base::DataAllocator;
@@ -91,6 +93,32 @@ TEST(DataAllocator, SmallBlocksFreeAndReuseWithoutTouchingNeighbours) {
     EXPECT_EQ(*it, p);
     p[0] = p[1] = 9;
   }
+}
+
+// Stores give their blocks back from destructors and from the clean-up after
+// an allocation failure, where nothing may throw: giving any block back, of
+// a size never freed before, beyond the table or of one word, allocates
+// nothing. The blocks come back last-in first-out afterwards.
+TEST(DataAllocator, GivingBlocksBackAllocatesNothing) {
+  DataAllocator a;
+  std::vector<std::pair<uint32_t *, uint32_t>> blocks;
+  for (uint32_t words : {1u, 2u, 3u, 7u, 144u, 145u, 200u, 5000u, 70000u, 2u, 200u, 70001u})
+    blocks.push_back({a.allocate(words), words});
+  for (int k = 0; k < 1000; ++k) // more 1-word blocks than any first reserve
+    blocks.push_back({a.allocate(1), 1});
+  // A pool's rest of one word and one of many words go on their lists.
+  a.allocate(a.getWordsLeft() - 1);
+  a.allocate(2);
+  a.allocate(a.getWordsLeft() - 300);
+  a.allocate(301);
+  a.allocate(1); // the cut point lies beyond every block above
+  {
+    fuzz::BudgetScope nothing(0);
+    for (const auto &block : blocks)
+      a.deallocate(block.first, block.second);
+  }
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+    EXPECT_EQ(it->first, a.allocate(it->second)) << it->second << " words";
 }
 
 TEST(DataAllocator, FreeingALargeBlockGrowsTheTable) {

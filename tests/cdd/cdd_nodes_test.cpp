@@ -307,4 +307,26 @@ TEST_F(CddNodes, DeepDereferenceOutgrowsTheWorkStack) {
   EXPECT_EQ(0, live_difference_nodes());
 }
 
+// Handles let go from destructors, also after an allocation failure: a
+// dereference must not need the work stack. With the stack full, releasing
+// a diagram of many levels kills every node and leaves the stack as it was.
+TEST_F(CddNodes, DereferencingUsesNoWorkStack) {
+  std::mt19937 rng(7);
+  cdd r(init_zone(clocks).data(), clocks);
+  for (int k = 0; k < 30; ++k) {
+    cdd z(box_zone(rng, clocks, 6).data(), clocks);
+    r = cdd_apply(r, cdd_not(z), cddop_and);
+  }
+  ASSERT_GT(cdd_nodecount(r), 10);
+  const int size = cdd_state.stackSize;
+  while (cdd_state.stackTop < size)
+    cdd_stack_push(cdd_true(), 0);
+  r = cdd_false();
+  EXPECT_EQ(size, cdd_state.stackSize);
+  EXPECT_EQ(size, cdd_state.stackTop);
+  cdd_stack_pop_to(0);
+  EXPECT_EQ(0, live_difference_nodes());
+  EXPECT_EQ(1, cdd_check(cdd_true()));
+}
+
 } // namespace

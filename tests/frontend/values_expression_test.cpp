@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
+
+#include "fuzz/allocation_budget.h"
 
 namespace {
 
@@ -268,6 +271,21 @@ TEST(ExpressionDeepTree, SharedSubtreeOutlivesTheDeepParent) {
   deep = expression_t(); // releases the top; `middle` stays alive
   EXPECT_EQ(PLUS, middle.getKind());
   EXPECT_EQ(size_t(1 + 4 * 999), middle.toString().size());
+}
+
+// Expressions are released from destructors, also while an allocation
+// failure unwinds: releasing a tree, deep or wide, shared or not, allocates
+// nothing.
+TEST(ExpressionDeepTree, ReleasingAllocatesNothing) {
+  Names n;
+  expression_t shared = chain(n.id(n.x), 100);
+  expression_t deep = chain(shared, 100000);
+  expression_t wide = bin(PLUS, bin(MINUS, deep, shared), bin(MULT, num(2), deep));
+  deep = expression_t();
+  fuzz::FailingAllocation counter(SIZE_MAX);
+  wide = expression_t();
+  EXPECT_EQ(0u, counter.calls());
+  EXPECT_EQ(size_t(1 + 4 * 99), shared.toString().size());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/allocation_budget.h"
+
 namespace fuzz {
 
 /// The input bytes as a string; the bytes stay as they are (NUL included),
@@ -16,22 +18,6 @@ namespace fuzz {
 inline std::string textOf(const uint8_t *data, std::size_t size) {
   return std::string(reinterpret_cast<const char *>(data), size);
 }
-
-/// While a BudgetScope lives, an operator new that would bring the bytes
-/// held through operator new above `limit` throws std::bad_alloc instead.
-/// Scopes do not nest. Only the global operators new and delete of the
-/// fuzz and replay programs count; malloc called directly (the XML library)
-/// does not.
-class BudgetScope {
-public:
-  explicit BudgetScope(std::size_t limit);
-  ~BudgetScope();
-  BudgetScope(const BudgetScope &) = delete;
-  BudgetScope &operator=(const BudgetScope &) = delete;
-};
-
-/// Bytes held through operator new right now (all of them, armed or not).
-std::size_t heldBytes();
 
 /// Keeps the XML library's reports of malformed documents off standard
 /// error: a fuzzer sends thousands of them.

@@ -54,6 +54,8 @@ struct Builder {
 
 } // namespace
 
+const char *handshakeModel() { return kHandshake; }
+
 SessionRound mixedRound() {
   Builder b;
   b.round.commands = 0;

@@ -21,6 +21,11 @@ struct SessionRound {
 /// "version". It starts and ends with the options at their initial values.
 SessionRound mixedRound();
 
+/// The second model of the round: S (two locations, an invariant, a guard,
+/// a send on channel c and updates of v and x) and R (one location
+/// receiving on c and resetting y), over clocks x, y and int v.
+const char *handshakeModel();
+
 } // namespace fuzz
 
 #endif

@@ -6,33 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_server.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/hostile_fixture.h"
 #include "server/server.h"
 
 namespace {
 
-const char kOutOfMemory[] = "error\nOut of memory. See \n";
-
-// One process P over one clock whose edge counts n up to `top`: with
-// E<> false the whole state space, top + 1 states, is explored.
-std::string counterModel(int top) {
-  return "<nta><declaration>clock x;\nint[0," + std::to_string(top) +
-         "] n;</declaration>\n"
-         "<template><name>P</name>\n"
-         "<location id=\"id0\"><name>L0</name></location>\n"
-         "<init ref=\"id0\"/>\n"
-         "<transition><source ref=\"id0\"/><target ref=\"id0\"/>"
-         "<label kind=\"guard\">n &lt; " +
-         std::to_string(top) +
-         " &amp;&amp; x &gt;= 1</label><label kind=\"assignment\">n = n + 1, x = 0</label>"
-         "</transition></template>\n"
-         "<system>system P;</system></nta>\n";
-}
+using namespace fuzz::hostile;
 
 // `clocks` clocks and `processes` instances of one template of `locations`
 // locations.
@@ -51,34 +38,6 @@ std::string sizedModel(int clocks, int locations, int processes) {
   }
   return text + "</instantiation>\n<system>system " + names + ";</system></nta>\n";
 }
-
-std::string load(const std::string &model) { return "newXMLSystem2\n" + model + ".\n"; }
-std::string check(const std::string &query) { return "modelCheck\n" + query + "\n.\n"; }
-
-class HostileSessions : public ::testing::Test {
-protected:
-  void SetUp() override { fuzz::resetServer(); }
-  void TearDown() override { fuzz::resetServer(); }
-
-  /// The answers to `input` (greeting dropped), the memory budget `budget`
-  /// bytes when not 0. Failures of classes the server must never raise
-  /// abort (fuzz::guardedLookup).
-  std::string serve(const std::string &input, std::size_t budget = 0) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    if (budget != 0) {
-      fuzz::BudgetScope scope(budget);
-      status = runServer(in, out, fuzz::guardedLookup);
-    } else {
-      status = runServer(in, out, fuzz::guardedLookup);
-    }
-    const std::string answer = out.str();
-    EXPECT_EQ(answer.rfind("ok\n.\n", 0), 0u);
-    return answer.substr(5);
-  }
-
-  int status = -1;
-};
 
 class MemoryLimits : public HostileSessions, public ::testing::WithParamInterface<int> {};
 
@@ -104,6 +63,52 @@ TEST_P(MemoryLimits, AnExplorationBeyondTheLimitIsAnsweredAndTheServerGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimits, ::testing::Values(2, 3, 4, 6, 9, 13, 24));
+
+// Input that outgrows the memory limit while it is read: the command is
+// answered with the out-of-memory error and the rest of its text is read and
+// dropped, so that none of its lines is taken for a command (each text below
+// is made of lines that are commands themselves) and the server reads on in
+// step with the client.
+struct ReadingCase {
+  const char *name;
+  std::string input;
+};
+
+class ReadingUnderExhaustion : public HostileSessions,
+                               public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(ReadingUnderExhaustion, TheTextIsDroppedAndTheServerStaysInStep) {
+  const std::string before = load(counterModel(2));
+  const std::string after = "getInitialState\n";
+  const std::string loaded = serve(before);
+  const std::string initial = serve(before + after).substr(loaded.size());
+  fuzz::resetServer();
+  std::ostringstream outOfMemory;
+  answerException(std::make_exception_ptr(std::bad_alloc()), outOfMemory);
+  const std::string answers = serve(before + GetParam().input + after, std::size_t(4) << 20);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(answers, loaded + outOfMemory.str() + initial);
+}
+
+// 16 MB of lines "version", then the text's end.
+std::string versionLines() {
+  std::string lines;
+  for (int k = 0; k < (1 << 21); ++k)
+    lines += "version\n";
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadingUnderExhaustion,
+    ::testing::Values(ReadingCase{"ModelText", "newXMLSystem2\n" + versionLines() + ".\n"},
+                      ReadingCase{"QueryText", "modelCheck\n" + versionLines() + ".\n"},
+                      ReadingCase{"StateTextLine", "getTransitions\n" +
+                                                       std::string(16u << 20, '0') +
+                                                       "\n.\n.\nversion\n.\n"},
+                      ReadingCase{"OptionLine", "setOptions\ntrace " + std::string(16u << 20, '0') +
+                                                    "\nversion\n.\n"},
+                      ReadingCase{"CommandLine", std::string(16u << 20, 'v') + "\n"}),
+    [](const ::testing::TestParamInfo<ReadingCase> &info) { return info.param.name; });
 
 TEST_F(HostileSessions, AModelWhoseCompilationExceedsTheMemoryLimitIsAnswered) {
   const std::string huge = "<nta><declaration>int a[20000000];</declaration>\n"
