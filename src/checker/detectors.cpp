@@ -4,6 +4,7 @@
 #include "checker/liveness_support.h"
 #include "checker/restricted_delay_filter.h"
 #include "dbm/dbm.h"
+#include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
 #include "model/control_state.h"
 #include "model/edge.h"
@@ -45,6 +46,13 @@ struct Collect {
   bool operator()(engine::TransitionItem *item) const { return detector->collectTransition(item); }
 };
 
+struct KeepsEveryValuation {
+  DeadlockDetector *detector;
+  bool operator()(engine::TransitionItem *item) const {
+    return detector->keepsEveryValuation(item);
+  }
+};
+
 } // namespace
 
 DeadlockDetector::DeadlockDetector() : helper(new DeadlockHelper()) {
@@ -54,6 +62,12 @@ DeadlockDetector::DeadlockDetector() : helper(new DeadlockHelper()) {
       new pipeline::FunctionToSinkAdapter<Collect, engine::TransitionItem>(Collect{this});
   collection.add(collect);
   transitions->connect(collect);
+  successors = new engine::NewSuccessorFilter();
+  collection.add(successors);
+  auto *keeps = new pipeline::FunctionToSinkAdapter<KeepsEveryValuation, engine::TransitionItem>(
+      KeepsEveryValuation{this});
+  collection.add(keeps);
+  successors->connect(keeps);
 }
 
 DeadlockDetector::~DeadlockDetector() {
@@ -94,14 +108,36 @@ bool DeadlockDetector::put(engine::TransitionItem *item) {
 bool DeadlockDetector::collectTransition(engine::TransitionItem *item) {
   const model::ConstEdgeArray edges = item->second;
   if (edges.isEmpty())
-    return clockFree;
+    return firesEverywhere;
   for (model::Edge *edge : edges) {
     const model::TCTLExpression *invariant = edge->target->invariant.get();
     if (!edge->guard->isClockFree() || (invariant && !invariant->isClockFree()))
       return false;
   }
-  clockFree = true;
+  // Clock-free guards and target invariants do not settle it: the updates
+  // may break an invariant (a false one, one over the variables they set, a
+  // clock set past another process's bound) or leave a variable's range, and
+  // then the combination fires from no valuation at all. Its successor says.
+  engine::TransitionItem successor(item->first->clone(), edges);
+  if (!successors->put(&successor))
+    return false;
+  firesEverywhere = true;
   return true;
+}
+
+bool DeadlockDetector::keepsEveryValuation(engine::TransitionItem *item) {
+  model::GlobalState *successor = item->first;
+  struct Release {
+    model::GlobalState *state;
+    ~Release() { state->release(); }
+  } release{successor};
+  model::region &zone = *successor->zone;
+  const size_t words = model::region::size(zone.getDim());
+  if (scratch.size() < words)
+    scratch.resize(words);
+  model::region &before = *model::region::place(zone.getDim(), false, scratch.data());
+  before.copy(zone);
+  return system->checkInvariants(*successor) && zone == before;
 }
 
 void DeadlockDetector::subtract(const model::region &zone) {
@@ -120,7 +156,7 @@ void DeadlockDetector::subtract(const model::region &zone) {
 bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   assert(state && system && negation);
   assert(!busy && "the deadlock detector is not re-entrant");
-  clockFree = false;
+  firesEverywhere = false;
   // The combinations are enumerated on the state's future: the search hands
   // in states delayed only inside the property, and a guard that the zone
   // does not meet yet may be met after waiting.
@@ -131,7 +167,8 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
     waited->delay();
     system->checkInvariants(*waited);
   }
-  // A combination without clocks fires from every valuation.
+  // A combination without clocks whose successor exists fires from every
+  // valuation.
   if (transitions->put(waited))
     return false;
 

@@ -17,11 +17,13 @@
 #include "model/tctl_expression.h"
 #include "pipeline/collection.h"
 
+#include <cstdint>
 #include <exception>
 #include <vector>
 
 namespace engine {
 class EnumeratingTransitionFilter;
+class NewSuccessorFilter;
 } // namespace engine
 
 namespace checker {
@@ -68,11 +70,18 @@ public:
   bool isDeadlocked(model::GlobalState *state);
 
   /// Enumeration output: the final item (empty edges) answers whether some
-  /// combination mentions no clock, in its guards or in its targets'
-  /// invariants (a clock invariant of a target can forbid an unguarded
-  /// edge, so such a combination fires only where its successor's zone
-  /// says); such a combination fires from every valuation.
+  /// combination fires from every valuation: it mentions no clock, in its
+  /// guards or in its targets' invariants (a clock invariant of a target can
+  /// forbid an unguarded edge, so such a combination fires only where its
+  /// successor's zone says), and its successor, computed from a clone of the
+  /// item's state, meets every invariant without losing a valuation. The
+  /// item's state stays the caller's. Evaluation failures past the step
+  /// budget pass.
   bool collectTransition(engine::TransitionItem *item);
+
+  /// Output of the inner successor stage: whether the successor meets every
+  /// invariant and they leave its zone whole. Releases the successor.
+  bool keepsEveryValuation(engine::TransitionItem *item);
 
 private:
   // region := region AND NOT zone; the zone must be closed; an empty zone
@@ -84,11 +93,14 @@ private:
   /// The negation's disjunctive normal form.
   model::DisjunctList negationDisjuncts;
   engine::EnumeratingTransitionFilter *transitions = nullptr;
+  engine::NewSuccessorFilter *successors = nullptr;
+  /// Room for a copy of a successor's zone, reused from state to state.
+  std::vector<uint32_t> scratch;
   base::Handle<DeadlockHelper> helper;
   /// FALSE between computations.
   cdd region;
   bool busy = false;
-  bool clockFree = false;
+  bool firesEverywhere = false;
   bool overflow = false;
 };
 

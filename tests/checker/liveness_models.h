@@ -104,6 +104,32 @@ constexpr const char *kDeadAhead = R"(clock x;
 process P() { state L0, L2; init L0; trans L0 -> L2 { guard x < 3; }; }
 system P;)";
 
+// The edge out of L0 can never be taken: its successor breaks an invariant
+// whatever the clocks say (L1's is false; v = 1 breaks L1's v == 0; v = 2
+// leaves v's range; y = 5 breaks Q's y <= 3). L0 deadlocks and is locked in
+// time at x = 1, which ends a maximal path there.
+constexpr const char *kFalseTarget = R"(clock x;
+process P() { state L0 { x <= 1 }, L1 { false }; init L0; trans L0 -> L1 { }; }
+system P;)";
+constexpr const char *kFalseTargetGuarded = R"(clock x;
+process P() { state L0 { x <= 1 }, L1 { false }; init L0; trans L0 -> L1 { guard x >= 1; }; }
+system P;)";
+constexpr const char *kUpdateBreaksTarget = R"(clock x; int[0,2] v;
+process P() { state L0 { x <= 1 }, L1 { v == 0 }; init L0; trans L0 -> L1 { assign v = 1; }; }
+system P;)";
+constexpr const char *kUpdateOutOfRange = R"(clock x; int[0,1] v;
+process P() { state L0 { x <= 1 }, L1; init L0; trans L0 -> L1 { assign v = 2; }; }
+system P;)";
+constexpr const char *kUpdateBreaksOther = R"(clock x, y;
+process P() { state L0 { x <= 1 }, L1; init L0; trans L0 -> L1 { assign y = 5; }; }
+process Q() { state S { y <= 3 }; init S; }
+system P, Q;)";
+// The guard admits the edge only from x = 2 on, the target's invariant only
+// up to x = 1.
+constexpr const char *kGuardBreaksTarget = R"(clock x;
+process P() { state L0 { x <= 3 }, L1 { x <= 1 }; init L0; trans L0 -> L1 { guard x >= 2; }; }
+system P;)";
+
 } // namespace livenesstest
 } // namespace checker
 

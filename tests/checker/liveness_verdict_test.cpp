@@ -100,6 +100,27 @@ const Case kCases[] = {
     {kBlockedByTarget, "A<> P.L1", false},
     {kBlockedByTarget, "P.L0 --> P.L1", false},
     {kBlockedByTarget, "E[] x <= 3", true},
+    // An edge whose successor breaks an invariant from every valuation
+    // fires from none: L0 ends in a deadlock, L1 is never entered.
+    {kFalseTarget, "E[] not P.L1", true},
+    {kFalseTarget, "A<> P.L1", false},
+    {kFalseTarget, "P.L0 --> P.L1", false},
+    {kFalseTarget, "E[] x <= 1", true},
+    {kFalseTargetGuarded, "E[] not P.L1", true},
+    {kFalseTargetGuarded, "A<> P.L1", false},
+    {kFalseTargetGuarded, "P.L0 --> P.L1", false},
+    {kUpdateBreaksTarget, "E[] P.L0", true},
+    {kUpdateBreaksTarget, "A<> P.L1", false},
+    {kUpdateBreaksTarget, "P.L0 --> v == 1", false},
+    {kUpdateOutOfRange, "E[] not P.L1", true},
+    {kUpdateOutOfRange, "A<> P.L1", false},
+    {kUpdateOutOfRange, "P.L0 --> P.L1", false},
+    {kUpdateBreaksOther, "E[] P.L0", true},
+    {kUpdateBreaksOther, "A<> P.L1", false},
+    {kUpdateBreaksOther, "P.L0 --> P.L1", false},
+    {kGuardBreaksTarget, "E[] not P.L1", true},
+    {kGuardBreaksTarget, "A<> P.L1", false},
+    {kGuardBreaksTarget, "P.L0 --> P.L1", false},
     // The deadlock atom.
     {kLateDeadlock, "E[] deadlock", false},
     {kLateDeadlock, "A<> not deadlock", true},
@@ -159,8 +180,27 @@ JobStatus expectedStatus(const Case &c, int32_t representation) {
 
 TEST(LivenessVerdict, TableOverRepresentationOrderAndReduction) {
   checkOverEveryOptionSet(
-      {kM1, kM2, kSelfLoop, kFiniteLoop, kDrift, kUrgent, kDeadlockEnd, kLateDeadlock, kTwoPremises,
-       kHull, kPartlyDeadlocked, kZeno, kShrink, kBlockedByTarget, kDeadAhead},
+      {kM1,
+       kM2,
+       kSelfLoop,
+       kFiniteLoop,
+       kDrift,
+       kUrgent,
+       kDeadlockEnd,
+       kLateDeadlock,
+       kTwoPremises,
+       kHull,
+       kPartlyDeadlocked,
+       kZeno,
+       kShrink,
+       kBlockedByTarget,
+       kDeadAhead,
+       kFalseTarget,
+       kFalseTargetGuarded,
+       kUpdateBreaksTarget,
+       kUpdateOutOfRange,
+       kUpdateBreaksOther,
+       kGuardBreaksTarget},
       kCases, [](const Case &c, const ServerOptions &options, const TestJob &job) {
         EXPECT_STREQ(statusName(job.status), statusName(expectedStatus(c, options.representation)));
       });

@@ -65,8 +65,20 @@ void writeProcess(std::ostream &out, size_t p, const GenProcess &proc) {
   out << "process P" << p << "() {\n  state ";
   for (size_t l = 0; l < proc.locations.size(); ++l) {
     out << (l ? ", L" : "L") << l;
-    if (proc.locations[l].hasInvariant)
-      out << " { " << atomText(proc.locations[l].invariant) << " }";
+    const GenLocation &loc = proc.locations[l];
+    std::vector<std::string> invariant;
+    if (loc.hasInvariant)
+      invariant.push_back(atomText(loc.invariant));
+    if (loc.varInvariant == kFalseInvariant)
+      invariant.push_back("false");
+    else if (loc.varInvariant >= 0)
+      invariant.push_back("v == " + std::to_string(loc.varInvariant));
+    if (!invariant.empty()) {
+      out << " { ";
+      for (size_t i = 0; i < invariant.size(); ++i)
+        out << (i ? " && " : "") << invariant[i];
+      out << " }";
+    }
   }
   out << ";\n";
   for (const char *kind : {"commit", "urgent"}) {
@@ -89,6 +101,8 @@ void writeProcess(std::ostream &out, size_t p, const GenProcess &proc) {
   out << ";\n}\n";
 }
 
+} // namespace
+
 std::string modelText(const GenModel &m) {
   std::ostringstream out;
   out << "clock";
@@ -105,8 +119,6 @@ std::string modelText(const GenModel &m) {
   out << ";\n";
   return out.str();
 }
-
-} // namespace
 
 GenModel generate(uint32_t seed, const GenFeatures &features) {
   assert(features.maxConstant >= 1);
@@ -133,6 +145,12 @@ GenModel generate(uint32_t seed, const GenFeatures &features) {
                        1 + pick(maxConstant)};
       loc.committed = features.urgency && l > 0 && pick(7) == 0;
       loc.urgent = features.urgency && l > 0 && !loc.committed && pick(7) == 0;
+      // Half of them alone: only an invariant without clocks lets an edge
+      // without clock guards skip the zone computation.
+      if (features.clockFreeInvariants && l > 0 && pick(2) == 0) {
+        loc.varInvariant = pick(kFalseInvariant + 1);
+        loc.hasInvariant = loc.hasInvariant && pick(2) == 0;
+      }
     }
     const int edges = 2 + pick(4);
     for (int e = 0; e < edges; ++e) {

@@ -47,9 +47,15 @@ struct GenEdge {
   int varAssign = -1; // v = varAssign, or none; only on unsynchronised edges
 };
 
+/// `GenLocation::varInvariant` for the invariant "false".
+constexpr int kFalseInvariant = 3;
+
 struct GenLocation {
   bool hasInvariant = false;
   ClockAtom invariant{0, Op::kLe, 0}; // an upper bound, "<=" or "<"
+  /// A clock-free conjunct of the invariant: "v == varInvariant" (0..2),
+  /// "false" (kFalseInvariant), or none (-1).
+  int varInvariant = -1;
   bool committed = false;
   bool urgent = false;
 };
@@ -70,6 +76,9 @@ struct GenFeatures {
   /// The binary channel a, the urgent channel u and the broadcast channel b,
   /// used by edges of models with two processes.
   bool channels;
+  /// Clock-free invariants ("v == k", "false") on locations other than L0:
+  /// locations that an edge's update, or every edge, cannot enter.
+  bool clockFreeInvariants;
 };
 
 struct GenModel {
@@ -78,6 +87,9 @@ struct GenModel {
   std::vector<GenProcess> processes;
   std::string text; ///< the model in the text format
 };
+
+/// `m` in the text format, as `generate` fills `GenModel::text`.
+std::string modelText(const GenModel &m);
 
 /// The model drawn from `seed`: the same seed and features give the same
 /// model. Expects 1 <= features.maxConstant.

@@ -30,7 +30,7 @@ constexpr int kMaxConstant = 4;
 constexpr int kCap = kMaxConstant + 1; // "above every constant"
 
 // Closed models: non-strict constraints, no urgency, no channels.
-const GenFeatures kFeatures{kMaxConstant, false, false, false};
+const GenFeatures kFeatures{kMaxConstant, false, false, false, false};
 
 /// A state of the integer-time explorer: locations, v, clocks (capped).
 using IntState = std::vector<int>;

@@ -33,7 +33,9 @@ namespace {
 constexpr int kMaxConstant = 3;
 constexpr int kBeyond = kMaxConstant + 1; // integer part of a clock above every constant
 // Every feature: strict constraints, committed and urgent locations, channels.
-const GenFeatures kFeatures{kMaxConstant, true, true, true};
+const GenFeatures kFeatures{kMaxConstant, true, true, true, false};
+// Besides: locations that an update, or every edge, cannot enter.
+const GenFeatures kClockFreeInvariants{kMaxConstant, true, true, true, true};
 
 /// A region state: locations, v, and per clock its integer part (kBeyond
 /// above every constant) and the rank of its fractional part (0: integer;
@@ -125,6 +127,8 @@ public:
     for (size_t p = 0; p < m.processes.size(); ++p) {
       const GenLocation &l = m.processes[p].locations[size_t(s.loc[p])];
       if (l.hasInvariant && !holds(s, l.invariant))
+        return false;
+      if (l.varInvariant == kFalseInvariant || (l.varInvariant >= 0 && s.v != l.varInvariant))
         return false;
     }
     return true;
@@ -668,61 +672,140 @@ std::vector<Query> queriesFor(const GenModel &m, uint32_t seed) {
   return out;
 }
 
-TEST(RegionExplorer, EveryQueryKindAgreesWithTheRegionGraph) {
+/// "A<> Pp.Ll" for every location but the initial one: the queries that a
+/// deadlock on the way to the location decides.
+std::vector<Query> inevitableLocationQueries(const GenModel &m) {
+  std::vector<Query> out;
+  for (size_t p = 0; p < m.processes.size(); ++p)
+    for (size_t l = 1; l < m.processes[p].locations.size(); ++l) {
+      Query q;
+      q.type = kInevitable;
+      auto at = std::make_shared<Prop>();
+      at->kind = Prop::kAt;
+      at->process = int(p);
+      at->location = int(l);
+      q.p = at;
+      q.text = quantifier(q.type) + at->text();
+      out.push_back(q);
+    }
+  return out;
+}
+
+struct Tally {
   int compared = 0, holding = 0, maybes = 0, replayed = 0;
-  for (uint32_t seed = 1; seed <= 32; ++seed) {
-    const GenModel m = generate(seed, kFeatures);
-    const RegionGraph graph(m);
-    std::vector<Query> queries = queriesFor(m, seed);
-    for (Query &q : queries)
-      decide(graph, q);
-    ParsedModel parsed(m.text);
-    // Every seed checks under three option sets; over the seeds every
-    // representation meets every order, reduction and trace option.
-    for (int variant = 0; variant < 3; ++variant) {
-      const uint32_t mix = seed * 3 + uint32_t(variant);
-      const int32_t representation = int32_t(variant == 2 ? 2 + seed % 2 : (seed + variant) % 2);
-      const int32_t order = int32_t(mix % 3);
-      const int32_t reduction = int32_t((mix / 3) % 3);
-      const int32_t trace = int32_t((mix / 9) % 3);
-      ServerOptions o = optionsOf(representation, order, reduction, trace);
-      // Consecutive checks whose bounds agree continue the stored
-      // exploration.
-      o.reuse = (mix / 27) % 2 == 0;
-      Handle<ModelChecker> checker(new ModelChecker(&parsed.system, o));
-      for (const Query &q : queries) {
-        Handle<TestJob> job = checkQuery(*checker, q.text);
-        ASSERT_TRUE(job);
-        const std::string where = q.text + " (exact " + (q.holds ? "T" : "F") +
-                                  ") representation " + std::to_string(representation) + " order " +
-                                  std::to_string(order) + " reduction " +
-                                  std::to_string(reduction) + " trace " + std::to_string(trace) +
-                                  " seed " + std::to_string(seed) + "\n" + m.text;
-        EXPECT_TRUE(acceptable(q, representation, job->status))
-            << "got " << statusName(job->status) << " for " << where;
-        ++compared;
-        holding += q.holds;
-        maybes += job->status == kMaybe;
-        if (job->trace) {
-          // A trace replays from the start to a state showing the verdict.
-          Handle<Path> end = replayJobTrace(*checker, *job);
-          EXPECT_TRUE(end) << "trace does not replay: " << where;
-          ++replayed;
-        } else {
-          const bool universal = q.type == kAlways || q.type == kInevitable || q.type == kLeadsTo;
-          const bool find = universal ? !q.holds : q.holds;
-          EXPECT_FALSE(trace != 0 && find && representation < 2 && job->status != kMaybe)
-              << "no trace: " << where;
-        }
+};
+
+/// Checks the queries drawn from `seed` on `m` under three option sets
+/// against the region graph; over the seeds every representation meets
+/// every order, reduction and trace option.
+void compareModel(const GenModel &m, uint32_t seed, Tally &tally, bool inevitableLocations) {
+  const RegionGraph graph(m);
+  std::vector<Query> queries = queriesFor(m, seed);
+  if (inevitableLocations)
+    for (const Query &q : inevitableLocationQueries(m))
+      queries.push_back(q);
+  for (Query &q : queries)
+    decide(graph, q);
+  ParsedModel parsed(m.text);
+  for (int variant = 0; variant < 3; ++variant) {
+    const uint32_t mix = seed * 3 + uint32_t(variant);
+    const int32_t representation = int32_t(variant == 2 ? 2 + seed % 2 : (seed + variant) % 2);
+    const int32_t order = int32_t(mix % 3);
+    const int32_t reduction = int32_t((mix / 3) % 3);
+    const int32_t trace = int32_t((mix / 9) % 3);
+    ServerOptions o = optionsOf(representation, order, reduction, trace);
+    // Consecutive checks whose bounds agree continue the stored
+    // exploration.
+    o.reuse = (mix / 27) % 2 == 0;
+    Handle<ModelChecker> checker(new ModelChecker(&parsed.system, o));
+    for (const Query &q : queries) {
+      Handle<TestJob> job = checkQuery(*checker, q.text);
+      ASSERT_TRUE(job);
+      const std::string where = q.text + " (exact " + (q.holds ? "T" : "F") + ") representation " +
+                                std::to_string(representation) + " order " + std::to_string(order) +
+                                " reduction " + std::to_string(reduction) + " trace " +
+                                std::to_string(trace) + " seed " + std::to_string(seed) + "\n" +
+                                m.text;
+      EXPECT_TRUE(acceptable(q, representation, job->status))
+          << "got " << statusName(job->status) << " for " << where;
+      ++tally.compared;
+      tally.holding += q.holds;
+      tally.maybes += job->status == kMaybe;
+      if (job->trace) {
+        // A trace replays from the start to a state showing the verdict.
+        Handle<Path> end = replayJobTrace(*checker, *job);
+        EXPECT_TRUE(end) << "trace does not replay: " << where;
+        ++tally.replayed;
+      } else {
+        const bool universal = q.type == kAlways || q.type == kInevitable || q.type == kLeadsTo;
+        const bool find = universal ? !q.holds : q.holds;
+        EXPECT_FALSE(trace != 0 && find && representation < 2 && job->status != kMaybe)
+            << "no trace: " << where;
       }
     }
   }
+}
+
+TEST(RegionExplorer, EveryQueryKindAgreesWithTheRegionGraph) {
+  Tally tally;
+  for (uint32_t seed = 1; seed <= 32; ++seed)
+    compareModel(generate(seed, kFeatures), seed, tally, false);
   // The generated queries are not all of one answer, and the exact
   // representations decide most of them.
-  EXPECT_GT(holding, compared / 5);
-  EXPECT_LT(holding, compared * 4 / 5);
-  EXPECT_LT(maybes, compared / 3);
-  EXPECT_GT(replayed, 50);
+  EXPECT_GT(tally.holding, tally.compared / 5);
+  EXPECT_LT(tally.holding, tally.compared * 4 / 5);
+  EXPECT_LT(tally.maybes, tally.compared / 3);
+  EXPECT_GT(tally.replayed, 50);
+}
+
+/// One process: L0 must be left by x0 = `bound`, by one edge to L1 with the
+/// guard `guard` (none when empty) and the update "v = `assign`" (none when
+/// negative); L1 has the invariant `invariant` (none when null) and
+/// `varInvariant`.
+GenModel oneEdge(int bound, std::vector<ClockAtom> guard, int assign, const ClockAtom *invariant,
+                 int varInvariant) {
+  GenModel m;
+  m.features = kClockFreeInvariants;
+  GenProcess p;
+  p.locations.resize(2);
+  p.locations[0].hasInvariant = true;
+  p.locations[0].invariant = {0, Op::kLe, bound};
+  p.locations[1].hasInvariant = invariant != nullptr;
+  if (invariant)
+    p.locations[1].invariant = *invariant;
+  p.locations[1].varInvariant = varInvariant;
+  GenEdge e;
+  e.source = 0;
+  e.target = 1;
+  e.guard = std::move(guard);
+  e.varAssign = assign;
+  p.edges.push_back(e);
+  m.processes.push_back(p);
+  m.text = modelText(m);
+  return m;
+}
+
+// An edge whose update breaks its target's invariant ("v == k"), or whose
+// target's invariant is false, fires from no valuation, whatever its guard:
+// its source deadlocks and, with an invariant, locks time.
+TEST(RegionExplorer, ClockFreeInvariantsAgreeWithTheRegionGraph) {
+  Tally tally;
+  const ClockAtom atMostOne{0, Op::kLe, 1};
+  const GenModel shapes[] = {
+      oneEdge(1, {}, -1, nullptr, kFalseInvariant),
+      oneEdge(1, {{0, Op::kGe, 1}}, -1, nullptr, kFalseInvariant),
+      oneEdge(1, {}, 1, nullptr, 0),
+      oneEdge(1, {}, -1, &atMostOne, kFalseInvariant),
+      // The guard admits the edge from x0 = 2 on, the invariant up to 1.
+      oneEdge(3, {{0, Op::kGe, 2}}, -1, &atMostOne, -1),
+  };
+  uint32_t seed = 0;
+  for (const GenModel &m : shapes)
+    compareModel(m, ++seed, tally, true);
+  for (seed = 1; seed <= 12; ++seed)
+    compareModel(generate(seed, kClockFreeInvariants), seed, tally, true);
+  EXPECT_GT(tally.holding, tally.compared / 5);
+  EXPECT_LT(tally.holding, tally.compared * 4 / 5);
 }
 
 } // namespace

@@ -128,11 +128,6 @@ TEST_F(EvaluationBudget, ACheckThatSpendsTheBudgetAnswersAnErrorAndTheServerGoes
     ASSERT_TRUE(loads(model(r.global, r.local, r.guard, r.update, r.invariant)));
     const std::string initial = command("getInitialState");
     for (const std::string &query : queries) {
-      // The liveness search drops a successor that meets the property before
-      // it looks at the target's invariant, so "A<> P.L1" never evaluates
-      // L1's.
-      if (r.invariant != "" && query == "A<> P.L1")
-        continue;
       const std::string answer = command("modelCheck", query + "\n.\n");
       EXPECT_TRUE(std::regex_match(answer, refused)) << query << ":\n" << answer;
     }
