@@ -44,14 +44,14 @@ bool NewSuccessorFilter::put(TransitionItem *item) {
   model::GlobalState *state = item->first;
   const model::ConstEdgeArray edges = item->second;
 
-  for (model::Edge *edge : edges)
-    if (!edge->applyGuard(*state)) {
-      state->release();
-      return false;
-    }
-  for (model::Edge *edge : edges)
-    state->setLocation(edge->process->number, edge->target);
   try {
+    for (model::Edge *edge : edges)
+      if (!edge->applyGuard(*state)) {
+        state->release();
+        return false;
+      }
+    for (model::Edge *edge : edges)
+      state->setLocation(edge->process->number, edge->target);
     if (beforeUpdateExpression)
       beforeUpdateExpression->evaluate(*state);
     for (model::Edge *edge : edges)
@@ -62,6 +62,11 @@ bool NewSuccessorFilter::put(TransitionItem *item) {
     model::reportEvaluationFailure("State discarded: ", error);
     state->release();
     return false;
+  } catch (...) {
+    // A refused check (CheckRefused), or no memory: the state in hand is
+    // given back before the failure passes.
+    state->release();
+    throw;
   }
   if (pruning && pruning(state) >= minCost) {
     state->release();
@@ -82,10 +87,17 @@ bool DelayFilter::put(TransitionItem *item) {
   assert(output);
   model::GlobalState *state = item->first;
   model::System &own = *state->system;
-  if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
-      !own.hasUrgentSync(*state))
-    state->delay();
-  if (!own.checkInvariants(*state)) {
+  bool holds;
+  try {
+    if (!own.hasUrgentLocation(*state) && own.countCommitted(*state) == 0 &&
+        !own.hasUrgentSync(*state))
+      state->delay();
+    holds = own.checkInvariants(*state);
+  } catch (...) { // a refused invariant (CheckRefused): the state is still ours
+    state->release();
+    throw;
+  }
+  if (!holds) {
     state->release();
     return false;
   }

@@ -28,8 +28,10 @@ namespace engine {
 /// pruning cost is not below `minCost`.
 ///
 /// An update that cannot be evaluated drops the successor, with "State
-/// discarded: " and the error under the verbose-evaluation flag. Other
-/// exceptions, from the pruning function and the output among them, pass.
+/// discarded: " and the error under the verbose-evaluation flag. Any other
+/// exception from the guards and updates (CheckRefused, no memory) gives
+/// the state back and passes; those from the pruning function and the
+/// output pass as they are.
 class NewSuccessorFilter : public pipeline::AbstractFilter<TransitionItem, TransitionItem> {
 public:
   /// "old-kolmerat:SYSTEM" (System*): keeps a reference and takes the
@@ -56,7 +58,8 @@ private:
 /// location, a process is at a committed location or an urgent
 /// synchronisation is enabled (tested in that order); then applies the
 /// invariants of the current locations and drops the successor when they do
-/// not hold. Works with each state's own system.
+/// not hold. Works with each state's own system. An exception from the
+/// invariants (CheckRefused) gives the state back and passes.
 class DelayFilter : public pipeline::AbstractFilter<TransitionItem, TransitionItem> {
 public:
   /// "old-kolmerat:SYSTEM" only.

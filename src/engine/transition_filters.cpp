@@ -323,18 +323,25 @@ bool NewTransitionFilter::put(model::GlobalState *state) {
     ~Restore() { found.resize(base); }
   } restore{found, base};
 
-  enumerate(state, [this](model::ConstEdgeArray edges, bool interned) {
-    found.push_back(interned ? edges : model::internEdgeArray(edges));
-  });
-
-  const size_t end = found.size();
+  size_t end = base;
+  try {
+    enumerate(state, [this](model::ConstEdgeArray edges, bool interned) {
+      found.push_back(interned ? edges : model::internEdgeArray(edges));
+    });
+    end = found.size();
+    for (size_t k = base; k + 1 < end; ++k) {
+      TransitionItem item(state->clone(), found[k]);
+      output->put(&item);
+    }
+  } catch (...) {
+    // A refused guard (CheckRefused) or no memory: the incoming state is
+    // still ours until the last transition takes it.
+    state->release();
+    throw;
+  }
   if (end == base) {
     state->release(); // no transition is enabled
     return true;
-  }
-  for (size_t k = base; k + 1 < end; ++k) {
-    TransitionItem item(state->clone(), found[k]);
-    output->put(&item);
   }
   TransitionItem item(state, found[end - 1]);
   output->put(&item);

@@ -121,7 +121,8 @@ private:
 /// One transition item per enabled transition, each with its own state and
 /// an interned edge array; the last transition gets the incoming state
 /// itself, and a state without transitions is released. The outputs'
-/// answers are not looked at.
+/// answers are not looked at. When an exception passes before the last
+/// transition is put, the incoming state is given back first.
 ///
 /// The transitions of a state are collected before the first is passed on,
 /// so an output may put another state into this stage (re-entrance is safe).

@@ -115,14 +115,12 @@ SourceFilter::~SourceFilter() {
 }
 
 bool SourceFilter::put(engine::TransitionItem *item) {
-  model::GlobalState *state = item->first;
-  for (const model::Edge *edge : item->second) {
-    if (!edge->applyGuard(*state)) {
-      state->release();
-      return false;
-    }
-  }
-  source = state->clone();
+  OwnedState state(item->first);
+  for (const model::Edge *edge : item->second)
+    if (!edge->applyGuard(*state.state))
+      return false; // the state goes back here, and when a guard throws
+  source = state.state->clone();
+  item->first = state.take();
   bool accepted;
   try {
     accepted = output->put(item);

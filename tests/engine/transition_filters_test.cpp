@@ -317,14 +317,14 @@ TEST(NewTransitionFilter, SynchronisationOutsideTheComputedValuesRaisesBug) {
     SmallModel model(c.edges, {{"a"}, {"b"}});
     ItemRecorder out(model.net);
     auto stage = activated<engine::NewTransitionFilter>(model.net, out);
-    model::GlobalState *s = model.net.initialState();
+    // The stage gives the state back before the failure passes (the leak
+    // checker would see it kept, the sanitizer a second release).
     try {
-      stage->put(s);
+      stage->put(model.net.initialState());
       ADD_FAILURE() << c.what << ": no Bug";
     } catch (const Bug &bug) {
       EXPECT_STREQ(bug.what(), c.message) << c.what;
     }
-    s->release();
   }
 }
 
@@ -343,9 +343,7 @@ TEST(NewTransitionFilter, BroadcastGroupBeyondTheFanInRaisesBug) {
   net.finish();
   ItemRecorder out(net);
   auto stage = activated<engine::NewTransitionFilter>(net, out);
-  model::GlobalState *s = net.initialState();
-  EXPECT_THROW(stage->put(s), Bug);
-  s->release();
+  EXPECT_THROW(stage->put(net.initialState()), Bug); // the stage gives the state back
 }
 
 } // namespace
