@@ -275,7 +275,12 @@ void ModelChecker::prepare(model::GlobalState *start, engine::NormalisationInfo 
       bounds.maxUpper[static_cast<size_t>(hidden)] = engine::kNoConstantLimit;
   }
   engine::NormalisationInfo whole = bounds;
-  getSystem()->accept(whole);
+  try {
+    getSystem()->accept(whole); // refuses a difference bound of too many values
+  } catch (...) {
+    releaseState(start);
+    throw;
+  }
   differenceConstraints = !whole.differences.empty();
 
   base::Handle<model::System> system = getSystem();
