@@ -17,7 +17,8 @@ namespace fuzz {
 /// answers as the protocol says (ProtocolError, InputError, bad_alloc) and
 /// the fatal ones a model may rightly cause (a broken XML structure, a
 /// limit of the run-time model, a system or option set-up the check cannot
-/// use) pass on to the loop; any other failure (Bug, a logic error of a
+/// use, a check refused for a clock bound beyond the range of a zone) pass
+/// on to the loop; any other failure (Bug, a logic error of a
 /// library, an evaluation error no caller caught, a front-end exception) is
 /// reported on standard error and aborts.
 const CommandEntry *guardedLookup(const char *word, std::size_t length);
