@@ -119,7 +119,9 @@ public:
   /// set the hidden clock's upper maximum in them. Throws SystemException
   /// "Need difference extrapolation for system with difference constraints"
   /// or "Cannot use LU extrapolation for this property" after the trace
-  /// store, start state and stored bounds were replaced.
+  /// store, start state and stored bounds were replaced; CheckRefused from
+  /// the model's bounds (`NormalisationInfo::visitClock`) before anything is
+  /// replaced, giving `startState` back.
   void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
 
   /// The whole check after `check` made the bounds: status running, start

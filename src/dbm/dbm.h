@@ -11,8 +11,11 @@
 // the diagonal is (<=, 0).
 //
 // Every function here is a plain function over caller-owned arrays: none
-// keeps state between calls, none allocates heap memory, none throws. The
-// only failure is emptiness, reported through the return value.
+// keeps state between calls, none allocates heap memory. The one failure
+// reported through the return value is emptiness. The one exception is
+// CheckRefused (base/exceptions.h), thrown by the closing operations when
+// the closed form of a zone needs a bound beyond the range of a zone (see
+// "The range of a zone" below); nothing else throws.
 //
 // Closed (canonical) form: [i][j] <= [i][k] + [k][j] for all i, j, k. Unless
 // a contract says otherwise, a function expects a closed DBM and leaves a
@@ -53,6 +56,51 @@ constexpr int32_t dbm_INFINITY_BOUND = 0x3fffffff;
 /// The most negative value that sums of raw bounds are clamped to. Stays far
 /// enough from INT32_MIN that `1 - raw` cannot overflow.
 constexpr int32_t dbm_RAW_MIN = -0x7ffffffe;
+
+// ---------------------------------------------------------------------------
+// The range of a zone
+//
+// A zone holds the clock constants c with |c| <= dbm_MAX_CONSTANT (2^30 - 2):
+// the raw bounds (<=, c) and (<, c) of every such c lie from dbm_RAW_LOWEST
+// to dbm_RAW_HIGHEST, and so do their complements 1 - raw, so a zone, its
+// complement and every diagram built from zones stay clear of dbm_INFINITY
+// and of the clamp at dbm_RAW_MIN. No larger constant can be stored:
+// (<, 2^30 - 1) already is the raw value of no bound.
+//
+// The closing operations (`dbm_close`, `dbm_close_through_clock`,
+// `dbm_close_touched`, `dbm_close_after_constraint`, the constrain and
+// intersect functions, `dbm_close_after_extrapolation` and the
+// extrapolations, which re-close) watch every sum of two bounds they form.
+// When a sum lies beyond the range (above dbm_RAW_HIGHEST where the entry is
+// infinity, or below dbm_RAW_LOWEST where it tightens the entry), the
+// finished matrix is checked once more, in cubic time: when it is closed and
+// every finite entry lies in the range, it is the exact closed form (a path
+// beyond the range was only a detour); otherwise the zone has no closed form
+// within the range and the operation throws CheckRefused, leaving the matrix
+// undefined. A zone found empty is reported empty all the same: every entry
+// written stays implied by the input, so a negative cycle is a real one.
+// Constraints passed in must lie in the range (or be infinity).
+// ---------------------------------------------------------------------------
+
+/// The largest magnitude of a clock constant a zone holds.
+constexpr int32_t dbm_MAX_CONSTANT = dbm_INFINITY_BOUND - 1;
+/// The tightest finite raw bound a zone holds: (<, -dbm_MAX_CONSTANT).
+constexpr int32_t dbm_RAW_LOWEST = -2 * dbm_MAX_CONSTANT;
+/// The loosest finite raw bound a zone holds: (<=, dbm_MAX_CONSTANT).
+constexpr int32_t dbm_RAW_HIGHEST = 2 * dbm_MAX_CONSTANT + 1;
+static_assert(dbm_RAW_HIGHEST < dbm_INFINITY && dbm_RAW_LOWEST > dbm_RAW_MIN,
+              "the range of a zone lies inside the raw encoding");
+static_assert(1 - dbm_RAW_LOWEST == dbm_RAW_HIGHEST, "the range is closed under complement");
+
+/// 1 when a zone holds the clock constant c (|c| <= dbm_MAX_CONSTANT).
+inline int dbm_constant_in_range(int64_t c) {
+  return c >= -int64_t(dbm_MAX_CONSTANT) && c <= int64_t(dbm_MAX_CONSTANT);
+}
+
+/// Throws CheckRefused saying that the clock constant c lies beyond the range
+/// of a zone; the message gives |c| and dbm_MAX_CONSTANT. For callers that
+/// meet a constant no zone holds. Expects !dbm_constant_in_range(c).
+[[noreturn]] void dbm_refuse_constant(int64_t c);
 
 /// Largest dimension that the functions with scratch storage accept (the
 /// run-time model allows at most 255 clocks, the reference clock included).
@@ -143,12 +191,15 @@ int dbm_is_init(const int32_t *dbm, uint32_t dim);
 /// Closes any matrix by Floyd-Warshall (cubic). Returns 1 when the zone is
 /// not empty; otherwise stops at the first diagonal entry at or below 0,
 /// writes -1 into [0][0] and returns 0 (the matrix is then only an empty
-/// mark).
+/// mark). Throws CheckRefused when the closed form lies beyond the range of
+/// a zone.
 int dbm_close(int32_t *dbm, uint32_t dim);
 
 /// Closure through the single intermediate clock k: [i][j] = min([i][j],
 /// [i][k] + [k][j]). Returns 0 with [0][0] = -1 when a diagonal entry falls
-/// to 0 or below, else 1.
+/// to 0 or below, else 1. One round cannot know whether a later one finds a
+/// shorter path, so it throws CheckRefused at once when a path through k
+/// lies beyond the range of a zone where the entry is infinity, or below it.
 int dbm_close_through_clock(int32_t *dbm, uint32_t dim, uint32_t k);
 
 /// Closure that uses as intermediate clocks only those set in the clock bit
@@ -156,13 +207,15 @@ int dbm_close_through_clock(int32_t *dbm, uint32_t dim, uint32_t k);
 /// k / 32), in increasing order. Enough to re-close a closed zone after
 /// tightening entries whose clocks are all marked. Returns 0 when a diagonal
 /// entry falls to 0 or below, leaving the matrix as it is then, without
-/// writing [0][0]; else 1.
+/// writing [0][0]; else 1. Throws CheckRefused when the closed form lies
+/// beyond the range of a zone.
 int dbm_close_touched(int32_t *dbm, uint32_t dim, const uint32_t *bits);
 
 /// Restores the closed form of a zone that was closed before entry [i][j]
 /// alone was tightened (quadratic). Expects that [i][j] + [j][i] > 1 has been
 /// checked by the caller: no emptiness test is made. Does nothing when
-/// dim < 3.
+/// dim < 3. Throws CheckRefused when the closed form lies beyond the range
+/// of a zone.
 void dbm_close_after_constraint(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j);
 
 /// 1 when some diagonal entry is at or below 0 (raw), else 0. The one test of
@@ -172,8 +225,10 @@ int dbm_is_empty(const int32_t *dbm, uint32_t dim);
 /// 1 when no diagonal entry is above (<=, 0), else 0.
 int dbm_diagonal_ok(const int32_t *dbm, uint32_t dim);
 
-/// 1 when no finite path through one intermediate clock is tighter than the
-/// direct entry, else 0.
+/// 1 when no path of two finite entries through one intermediate clock is
+/// tighter than the direct entry, else 0. The sums are exact (64 bits): an
+/// infinite entry [i][j] with [i][k] and [k][j] finite is not closed, however
+/// large their sum.
 int dbm_is_closed(const int32_t *dbm, uint32_t dim);
 
 /// 1 when the matrix is closed, not empty and every entry of row 0 is at
@@ -182,6 +237,9 @@ int dbm_is_valid(const int32_t *dbm, uint32_t dim);
 
 // ---------------------------------------------------------------------------
 // Constraining and intersecting
+//
+// Each re-closes, and throws CheckRefused when the closed form lies beyond
+// the range of a zone. Constraints must lie in the range or be infinity.
 // ---------------------------------------------------------------------------
 
 /// Intersects the zone with x_i - x_j bounded by `raw`, with quadratic work.
@@ -400,7 +458,10 @@ void dbm_copy_words(void *dst, const void *src, size_t words);
 // DBM_KEEP_CLOCK leaves the clock's own bounds alone (its differences with
 // other clocks may still widen through their rules). None of them can empty
 // a zone; each does nothing when dim < 2, and re-closes only when an entry
-// that can break closure changed.
+// that can break closure changed. The re-closure throws CheckRefused when
+// the widened zone's closed form lies beyond the range of a zone (only
+// constants near the limit can make one: a path of two kept entries, each at
+// most its clock's constant).
 // ---------------------------------------------------------------------------
 
 /// Extrapolation with one array of maximal constants, clock by clock: a

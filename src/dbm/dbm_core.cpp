@@ -5,6 +5,7 @@
 #include "dbm/dbm.h"
 #include "dbm/dbm_internal.h"
 
+using dbm_detail::check_beyond_range;
 using dbm_detail::close_through;
 using dbm_detail::relax;
 
@@ -36,43 +37,74 @@ int dbm_is_init(const int32_t *dbm, uint32_t dim) {
 
 int dbm_close(int32_t *dbm, uint32_t dim) {
   assert(dim >= 1);
+  bool beyond = false;
   for (uint32_t k = 0; k < dim; ++k) {
-    if (!close_through(dbm, dim, k)) {
+    if (!close_through(dbm, dim, k, beyond)) {
       dbm[0] = -1;
       return 0;
     }
   }
+  if (beyond)
+    check_beyond_range(dbm, dim);
   return 1;
 }
 
 int dbm_close_through_clock(int32_t *dbm, uint32_t dim, uint32_t k) {
   assert(k < dim);
-  if (!close_through(dbm, dim, k)) {
+  bool beyond = false;
+  if (!close_through(dbm, dim, k, beyond)) {
     dbm[0] = -1;
     return 0;
   }
+  if (beyond)
+    dbm_detail::refuse_beyond_range();
   return 1;
 }
 
 int dbm_close_touched(int32_t *dbm, uint32_t dim, const uint32_t *bits) {
   assert(dim >= 1);
-  return dbm_detail::for_each_set_bit(bits, (dim + 31) / 32, [&](size_t k) {
-    assert(k < dim);
-    return close_through(dbm, dim, uint32_t(k));
-  });
+  bool beyond = false;
+  if (!dbm_detail::for_each_set_bit(bits, (dim + 31) / 32, [&](size_t k) {
+        assert(k < dim);
+        return close_through(dbm, dim, uint32_t(k), beyond);
+      }))
+    return 0;
+  if (beyond)
+    check_beyond_range(dbm, dim);
+  return 1;
 }
+
+namespace {
+
+// [row][k] = min([row][k], a + [j][k]) for every k, row j given with its
+// span: watched only when a sum can leave the range.
+inline void relax_row(int32_t *row, int32_t a, const int32_t *rowJ, dbm_detail::RowSpan span,
+                      uint32_t dim, bool &beyond) {
+  if (dbm_detail::sums_in_range(a, span)) {
+    for (uint32_t k = 0; k < dim; ++k)
+      if (rowJ[k] != dbm_INFINITY)
+        dbm_detail::relax_in_range(row + k, a, rowJ[k]);
+    return;
+  }
+  for (uint32_t k = 0; k < dim; ++k)
+    if (rowJ[k] != dbm_INFINITY)
+      relax(row + k, a, rowJ[k], beyond);
+}
+
+} // namespace
 
 void dbm_close_after_constraint(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t j) {
   assert(i < dim && j < dim);
   if (dim < 3)
     return;
   const int32_t d = dbm[i * dim + j];
+  // Row j stays as it is: a path through the new bound back to x_j would
+  // contradict it, which the caller ruled out.
   const int32_t *rowJ = dbm + j * dim;
+  const dbm_detail::RowSpan span = dbm_detail::row_span(rowJ, dim);
+  bool beyond = false;
   // Row i: x_i - x_k through the new bound on x_i - x_j.
-  int32_t *rowI = dbm + i * dim;
-  for (uint32_t k = 0; k < dim; ++k)
-    if (rowJ[k] != dbm_INFINITY)
-      relax(rowI + k, d, rowJ[k]);
+  relax_row(dbm + i * dim, d, rowJ, span, dim, beyond);
   // Every other row s reaches j through i. When that does not improve
   // [s][j], no path s -> i -> j -> k can improve [s][k] either (the zone was
   // closed), so the row is left alone.
@@ -81,14 +113,15 @@ void dbm_close_after_constraint(int32_t *dbm, uint32_t dim, uint32_t i, uint32_t
     const int32_t si = rowS[i];
     if (s == i || si == dbm_INFINITY)
       continue;
-    const int32_t e = dbm_add_finite(si, d);
-    if (e >= rowS[j])
+    const int32_t old = rowS[j];
+    relax(rowS + j, si, d, beyond);
+    const int32_t e = rowS[j];
+    if (e == old)
       continue;
-    rowS[j] = e;
-    for (uint32_t k = 0; k < dim; ++k)
-      if (rowJ[k] != dbm_INFINITY)
-        relax(rowS + k, e, rowJ[k]);
+    relax_row(rowS, e, rowJ, span, dim, beyond);
   }
+  if (beyond)
+    check_beyond_range(dbm, dim);
 }
 
 int dbm_is_empty(const int32_t *dbm, uint32_t dim) {
@@ -115,7 +148,10 @@ int dbm_is_closed(const int32_t *dbm, uint32_t dim) {
       for (uint32_t j = 0; j < dim; ++j) {
         if (rowK[j] == dbm_INFINITY)
           continue;
-        if (dbm_add_finite(rowI[k], rowK[j]) < rowI[j])
+        // Exact: a clamped sum would pass an infinite entry beside a finite
+        // path beyond the range.
+        const int64_t sum = int64_t(rowI[k]) + rowK[j] - ((rowI[k] | rowK[j]) & 1);
+        if (rowI[j] == dbm_INFINITY || sum < rowI[j])
           return 0;
       }
     }
@@ -285,7 +321,14 @@ int dbm_constrain_to_value(int32_t *dbm, uint32_t dim, uint32_t clock, int32_t v
     return 1;
   // Only edges between clock 0 and the clock changed: closing through those
   // two restores the closed form.
-  return dbm_close_through_clock(dbm, dim, 0) && dbm_close_through_clock(dbm, dim, clock);
+  bool beyond = false;
+  if (!close_through(dbm, dim, 0, beyond) || !close_through(dbm, dim, clock, beyond)) {
+    dbm[0] = -1;
+    return 0;
+  }
+  if (beyond)
+    check_beyond_range(dbm, dim);
+  return 1;
 }
 
 namespace {

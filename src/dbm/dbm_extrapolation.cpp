@@ -21,22 +21,31 @@ inline bool below_neg(int32_t raw, int32_t m) { return bound_of(raw) < -int64_t(
 } // namespace
 
 void dbm_close_after_extrapolation(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *b) {
+  bool beyond = false;
   for (uint32_t k = 0; k < dim; ++k) {
     if (k != 0 && a[k] == DBM_UNUSED_CLOCK && b[k] == DBM_UNUSED_CLOCK)
       continue;
     const int32_t *rowK = dbm + k * dim;
+    const dbm_detail::RowSpan span = dbm_detail::row_span(rowK, dim);
     for (uint32_t i = 0; i < dim; ++i) {
       int32_t *rowI = dbm + i * dim;
       const int32_t ik = rowI[k];
       if (i == k || ik == dbm_INFINITY)
         continue;
+      const bool inRange = dbm_detail::sums_in_range(ik, span);
       for (uint32_t j = 0; j < dim; ++j) {
         const int32_t kj = rowK[j];
-        if (kj != dbm_INFINITY)
-          dbm_detail::relax(rowI + j, ik, kj);
+        if (kj == dbm_INFINITY)
+          continue;
+        if (inRange)
+          dbm_detail::relax_in_range(rowI + j, ik, kj);
+        else
+          dbm_detail::relax(rowI + j, ik, kj, beyond);
       }
     }
   }
+  if (beyond)
+    dbm_detail::check_beyond_range(dbm, dim);
 }
 
 void dbm_extrapolate_max(int32_t *dbm, uint32_t dim, const int32_t *max) {
@@ -159,6 +168,7 @@ struct Widened {
 // intermediate clock is infinite is passed over whole.
 void close_widened(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *b, Widened &w) {
   w.starts[w.rowCount] = static_cast<uint16_t>(w.count);
+  bool beyond = false;
   for (uint32_t k = 0; k < dim; ++k) {
     if (k != 0 && a[k] == DBM_UNUSED_CLOCK && b[k] == DBM_UNUSED_CLOCK)
       continue;
@@ -172,10 +182,12 @@ void close_widened(int32_t *dbm, uint32_t dim, const int32_t *a, const int32_t *
         const uint32_t j = w.columns[c];
         const int32_t kj = rowK[j];
         if (kj != dbm_INFINITY)
-          dbm_detail::relax(rowI + j, ik, kj);
+          dbm_detail::relax(rowI + j, ik, kj, beyond);
       }
     }
   }
+  if (beyond)
+    dbm_detail::check_beyond_range(dbm, dim);
 }
 
 } // namespace

@@ -62,8 +62,8 @@ void NormalisationFilter::activate() {
   collection.add(basic);
   basic->connect(output);
   StateFilter *next = basic;
-  for (const DifferenceConstraint &d : bounds.differences) {
-    SplitFilter *split = new SplitFilter(d.i, d.j, d.bound);
+  if (!bounds.differences.empty()) {
+    SplitFilter *split = new SplitFilter(bounds.differences);
     collection.add(split);
     split->connect(next);
     next = split;
@@ -82,43 +82,131 @@ bool NormalisationFilter::put(model::GlobalState *state) {
   return head->put(state);
 }
 
+// -- Difference families --------------------------------------------------
+
+std::vector<DifferenceFamily> groupDifferences(const std::set<DifferenceConstraint> &constraints) {
+  std::vector<DifferenceFamily> families;
+  for (const DifferenceConstraint &d : constraints) {
+    if (families.empty() || families.back().i != d.i || families.back().j != d.j)
+      families.push_back({d.i, d.j, {}});
+    families.back().bounds.push_back(d.bound); // the set orders them
+  }
+  return families;
+}
+
+namespace {
+
+/// The first bound of the family that a non-empty closed zone meets: the
+/// constraint x[i] - x[j] against b leaves a valuation of the zone exactly
+/// when b > 1 - zone[j][i] (b > dbm_raw_negate, formed in 64 bits).
+std::vector<int32_t>::const_iterator firstMet(const DifferenceFamily &family,
+                                              const model::region &zone) {
+  const int64_t below = int64_t(1) - zone.at(family.j, family.i);
+  return std::upper_bound(family.bounds.begin(), family.bounds.end(), below,
+                          [](int64_t value, int32_t bound) { return value < bound; });
+}
+
+/// The first bound whose constraint holds on the whole zone
+/// (zone[i][j] <= b): the bounds from firstMet up to it are straddled.
+std::vector<int32_t>::const_iterator firstHolding(const DifferenceFamily &family,
+                                                  const model::region &zone) {
+  return std::lower_bound(family.bounds.begin(), family.bounds.end(), zone.at(family.i, family.j));
+}
+
+} // namespace
+
 // -- SplitFilter --------------------------------------------------------------
 
+SplitFilter::SplitFilter(const std::set<DifferenceConstraint> &constraints)
+    : families(groupDifferences(constraints)) {
+  std::reverse(families.begin(), families.end());
+}
+
 bool SplitFilter::put(model::GlobalState *state) {
-  model::region &zone = *state->zone;
-  if (!zoneMeets(zone, constraint.i, constraint.j, constraint.bound) ||
-      !zoneMeets(zone, complement.i, complement.j, complement.bound))
-    return output->put(state);
-  model::OwnedState first(state);
-  model::OwnedState second(state->clone());
-  dbm_constrain_one(zone.bounds(), zone.getDim(), constraint.i, constraint.j, constraint.bound);
-  const bool r1 = output->put(first.take());
-  model::region &otherZone = *second.state->zone;
-  dbm_constrain_one(otherZone.bounds(), otherZone.getDim(), complement.i, complement.j,
-                    complement.bound);
-  const bool r2 = output->put(second.take());
-  return r2 || r1;
+  // Pieces above `base` belong to this call; an exception gives them back.
+  const size_t base = pending.size();
+  struct GiveBack {
+    std::vector<Piece> &pending;
+    size_t base;
+    ~GiveBack() {
+      for (size_t k = base; k < pending.size(); ++k)
+        pending[k].state->release();
+      pending.resize(base);
+    }
+  } giveBack{pending, base};
+  try {
+    // Each pair adds at most one piece on top of the one it cuts from.
+    pending.reserve(base + families.size() + 1);
+  } catch (...) {
+    state->release();
+    throw;
+  }
+  pending.push_back({state, 0, 0});
+  bool accepted = false;
+  while (pending.size() > base) {
+    Piece &top = pending.back();
+    if (top.family == families.size()) {
+      model::GlobalState *done = top.state;
+      pending.pop_back();
+      accepted |= output->put(done);
+      continue;
+    }
+    const DifferenceFamily &family = families[top.family];
+    model::region &zone = *top.state->zone;
+    // The straddled bounds, of a zone not cut yet for this pair: interval
+    // `cell` lies between the bound before it (excluded) and its own.
+    const auto first = firstMet(family, zone);
+    const auto last = std::max(first, firstHolding(family, zone));
+    const auto cell = first + static_cast<std::ptrdiff_t>(top.cell);
+    if (cell == last) {
+      // The last interval, above every straddled bound, is what is left of
+      // the piece itself.
+      if (last != first)
+        dbm_constrain_one(zone.bounds(), zone.getDim(), family.j, family.i, 1 - *(last - 1));
+      top.family += 1;
+      top.cell = 0;
+      continue;
+    }
+    model::GlobalState *piece = top.state->clone();
+    try {
+      model::region &cut = *piece->zone;
+      if (cell != first)
+        dbm_constrain_one(cut.bounds(), cut.getDim(), family.j, family.i, 1 - *(cell - 1));
+      dbm_constrain_one(cut.bounds(), cut.getDim(), family.i, family.j, *cell);
+    } catch (...) {
+      piece->release();
+      throw;
+    }
+    top.cell += 1;
+    pending.push_back({piece, top.family + 1, 0}); // the room was reserved
+  }
+  return accepted;
 }
 
 // -- BasicNormFilter ----------------------------------------------------------
 
-BasicNormFilter::BasicNormFilter(const NormalisationInfo &bounds) : info(bounds) {
+BasicNormFilter::BasicNormFilter(const NormalisationInfo &info)
+    : families(groupDifferences(info.differences)) {
   maxBounds.assign(static_cast<size_t>(clockDimension()), kUnsetBound);
   size_t n = std::min(maxBounds.size(), info.maxLower.size());
   for (size_t k = 0; k < n; ++k)
     maxBounds[k] = info.maxBound(k);
-  remembered.reserve(info.differences.size());
+  remembered.reserve(2 * families.size());
 }
 
 bool BasicNormFilter::put(model::GlobalState *state) {
   model::region &zone = *state->zone;
   uint32_t dim = zone.getDim();
   remembered.clear();
-  for (const DifferenceConstraint &d : info.differences) {
-    if (zoneMeets(zone, d.i, d.j, d.bound))
-      remembered.push_back(d);
-    else
-      remembered.push_back({d.j, d.i, 1 - d.bound});
+  for (const DifferenceFamily &family : families) {
+    // The zone meets the bounds from `met` on and none before: the first
+    // bound met, and the complement of the last one missed, imply the sides
+    // of all the others.
+    const auto met = firstMet(family, zone);
+    if (met != family.bounds.end())
+      remembered.push_back({family.i, family.j, *met});
+    if (met != family.bounds.begin())
+      remembered.push_back({family.j, family.i, 1 - *(met - 1)});
   }
   assert(maxBounds.size() >= dim);
   dbm_extrapolate_max_per_entry(zone.bounds(), dim, maxBounds.data());

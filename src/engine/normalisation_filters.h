@@ -28,6 +28,7 @@
 #include "pipeline/collection.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -49,8 +50,8 @@ public:
   /// then every key goes to the inner stages.
   void setProperty(const char *key, void *value) override;
   /// Builds the chain from the property's bounds and those of every
-  /// invariant and guard of the system: one split stage per difference
-  /// constraint, met by states in the reverse of the set's order; then
+  /// invariant and guard of the system: one split stage over every
+  /// difference constraint, met in the reverse of the set's order; then
   /// activates the inner stages. A second call only activates them again.
   /// Expects (asserted): SYSTEM, EXPRESSION_INFO and the output set.
   void activate() override;
@@ -64,22 +65,53 @@ private:
   StateFilter *head = nullptr;
 };
 
-/// Splits a zone that straddles one difference constraint into the half
-/// inside it (passed on first) and the half inside its complement (a clone);
-/// answers r2 || r1. A zone on one side passes unchanged.
+/// The difference constraints of one clock pair: x[i] - x[j] against each
+/// raw bound, in increasing order.
+struct DifferenceFamily {
+  uint32_t i;
+  uint32_t j;
+  std::vector<int32_t> bounds;
+};
+
+/// The constraints of the set grouped by clock pair, pairs in the set's
+/// order.
+std::vector<DifferenceFamily> groupDifferences(const std::set<DifferenceConstraint> &constraints);
+
+/// Splits a zone on every difference constraint of the set: a zone that
+/// straddles some (meets both the constraint and its complement) is cut
+/// into one piece per interval of x[i] - x[j] between them, and each piece
+/// goes on to the next pair; a zone on one side goes on unchanged. The pairs
+/// are met in the reverse of the set's order, and a pair's pieces leave in
+/// increasing order of x[i] - x[j], each passing through the later pairs
+/// before the next one is cut. Answers whether the output accepted any
+/// piece. Expects non-empty zones.
+///
+/// A pair's straddled constraints are found by binary search, and the
+/// pieces wait on an explicit stack (a member, so nested calls work and a
+/// split allocates nothing once it has grown): any number of constraints
+/// costs neither machine stack nor a pass over all of them per state. When
+/// an exception passes, the pieces not yet passed on are given back, the
+/// incoming state among them.
 class SplitFilter : public pipeline::AbstractFilter<model::GlobalState, model::GlobalState> {
 public:
-  SplitFilter(uint32_t i, uint32_t j, int32_t bound)
-      : constraint{i, j, bound}, complement{j, i, 1 - bound} {}
+  /// Expects: every bound in the range of a zone.
+  explicit SplitFilter(const std::set<DifferenceConstraint> &constraints);
   bool put(model::GlobalState *state) override;
 
 private:
-  DifferenceConstraint constraint;
-  DifferenceConstraint complement;
+  struct Piece {
+    model::GlobalState *state;
+    size_t family; ///< the pair it meets next
+    size_t cell;   ///< the next interval to cut off it, for that pair
+  };
+  std::vector<DifferenceFamily> families; // in the order met
+  std::vector<Piece> pending;
 };
 
 /// One maximal constant per clock (max of lower and upper), then every
-/// difference constraint re-imposed on the side the zone lay on before.
+/// difference constraint re-imposed on the side the zone lay on before: of
+/// each pair, the tightest bound the zone meets and the tightest complement
+/// of one it does not (the others follow from those two).
 class BasicNormFilter : public pipeline::AbstractFilter<model::GlobalState, model::GlobalState> {
 public:
   /// `info` holds the complete bounds of property and model.
@@ -87,7 +119,7 @@ public:
   bool put(model::GlobalState *state) override;
 
 private:
-  NormalisationInfo info;
+  std::vector<DifferenceFamily> families;
   std::vector<int32_t> maxBounds;
   /// The sides remembered for the state being extrapolated (scratch).
   std::vector<DifferenceConstraint> remembered;

@@ -1,5 +1,7 @@
 #include "engine/normalisation_info.h"
 
+#include "base/exceptions.h"
+#include "dbm/dbm.h"
 #include "model/clock_expr.h"
 #include "model/control_state.h"
 #include "model/edge.h"
@@ -67,22 +69,23 @@ void NormalisationInfo::visitClock(model::ClockExpr &expression) {
         raise(maxUpper, c, hi);
       continue;
     }
-    // The constants whose difference constraints are recorded: the range as
-    // the atom gives it, cut to kMaxRangeWidth values on each side of 0.
-    int64_t first = clampConstant(atom.boundMin);
-    int64_t last = clampConstant(atom.boundMax);
+    // Every constant of the range is recorded as a difference constraint:
+    // the split extrapolation is sound only for the difference constraints
+    // it splits on. A zone that lies on one side of x - y <= k for a k it
+    // was not told of may be widened across it (the known counter-example
+    // to extrapolating zones of models with difference constraints), and a
+    // guard with that k then fires where no valuation of the real zone
+    // could. So a range too wide to record refuses the check instead of
+    // being cut. Constants beyond the range of a zone are left out: a bound
+    // that evaluates to one is refused when it is met.
+    const int64_t first = std::max<int64_t>(atom.boundMin, -int64_t(dbm_MAX_CONSTANT));
+    const int64_t last = std::min<int64_t>(atom.boundMax, dbm_MAX_CONSTANT);
+    if (last - first >= kMaxDifferenceConstants)
+      throw CheckRefused("Clock difference bound may take %lld values (at most %lld)",
+                         static_cast<long long>(last - first + 1),
+                         static_cast<long long>(kMaxDifferenceConstants));
     auto each = [&](auto &&record) {
-      if (first > last)
-        return;
-      if (last - first < 2 * kMaxRangeWidth) {
-        for (int64_t k = first; k <= last; ++k)
-          record(k);
-        return;
-      }
-      for (int64_t k = first; k <= std::min<int64_t>(last, first + kMaxRangeWidth - 1); ++k)
-        record(k);
-      for (int64_t k = std::max<int64_t>(first + kMaxRangeWidth, last - kMaxRangeWidth + 1);
-           k <= last; ++k)
+      for (int64_t k = first; k <= last; ++k)
         record(k);
     };
     if (hi >= 0) {

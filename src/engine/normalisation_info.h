@@ -70,13 +70,15 @@ public:
   ///    max(b) and (i, j, raw(k)) is recorded for every k of the bound range;
   ///    when min(b) <= 0, both maxima of every j clock rise to -min(b) and the
   ///    complement (j, i, -2k + (strict ? 1 : 0)) is recorded for every k.
-  /// A range over 0 does both. Negations and raw bounds are computed in 64
-  /// bits and clamped to [-kNoConstantLimit, kNoConstantLimit], so a model
-  /// constant near the 32-bit limits cannot overflow. Of a bound range wider
-  /// than 2 * kMaxRangeWidth constants only the first and the last
-  /// kMaxRangeWidth are recorded as differences (no real model has such a
-  /// range; it keeps the set small). Clock indices outside the vectors are
-  /// ignored.
+  /// A range over 0 does both. Negations are computed in 64 bits and the
+  /// maxima clamped to [-kNoConstantLimit, kNoConstantLimit], so a model
+  /// constant near the 32-bit limits cannot overflow. Differences are
+  /// recorded for the constants of the range that a zone holds (|k| <=
+  /// dbm_MAX_CONSTANT; a bound beyond is refused when evaluated), every one
+  /// of them: when they are more than kMaxDifferenceConstants, throws
+  /// CheckRefused "Clock difference bound may take N values (at most
+  /// 131072)", since a difference left out can change the verdict. Clock
+  /// indices outside the vectors are ignored.
   void visitClock(model::ClockExpr &expression) override;
 
   /// Equal sizes and entries of both vectors and equal sets.
@@ -88,7 +90,8 @@ public:
   /// Number of clocks the vectors hold (at least 1).
   int32_t dimension() const { return static_cast<int32_t>(maxLower.size()); }
 
-  static constexpr int64_t kMaxRangeWidth = 1 << 16;
+  /// The most constants one difference atom's bound range may hold.
+  static constexpr int64_t kMaxDifferenceConstants = 1 << 17;
 
   std::vector<int32_t> maxLower;
   std::vector<int32_t> maxUpper;

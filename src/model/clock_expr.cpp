@@ -31,13 +31,10 @@ ClockExprAtom ClockExprAtom::negate() const {
   return ClockExprAtom(j, i, std::move(negated), !strict, jClocks, iClocks, lo, hi);
 }
 
-AtomEffect atomRawBound(int32_t b, bool strict, int32_t &raw) {
-  if (b >= dbm_INFINITY_BOUND)
-    return AtomEffect::kNoBound;
-  if (b <= -dbm_INFINITY_BOUND)
-    return AtomEffect::kEmpty;
-  raw = static_cast<int32_t>(2 * static_cast<int64_t>(b) + (strict ? 0 : 1));
-  return AtomEffect::kConstrain;
+int32_t atomRawBound(int32_t b, bool strict) {
+  if (!dbm_constant_in_range(b))
+    dbm_refuse_constant(b);
+  return dbm_bound(b, strict ? 0 : 1);
 }
 
 ClockExpr::ClockExpr(ClockExprAtom atom) { atoms.push_back(std::move(atom)); }
@@ -81,18 +78,8 @@ int32_t ClockExpr::buildConstraints(PublicState &state, bool weakLower,
     const int32_t j = atom.j->evaluate(state);
     const int32_t b = atom.bound->evaluate(state);
     const bool strict = atom.strict && !(weakLower && i == 0);
-    int32_t raw = 0;
-    switch (atomRawBound(b, strict, raw)) {
-    case AtomEffect::kConstrain:
-      out[count++] = ClockConstraint{static_cast<uint32_t>(i), static_cast<uint32_t>(j), raw};
-      break;
-    case AtomEffect::kNoBound:
-      break;
-    case AtomEffect::kEmpty:
-      // x0 - x0 < 0 contradicts every zone.
-      out[count++] = ClockConstraint{0, 0, dbm_LS_ZERO};
-      break;
-    }
+    out[count++] = ClockConstraint{static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                                   atomRawBound(b, strict)};
   }
   return count;
 }

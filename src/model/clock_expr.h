@@ -5,12 +5,11 @@
 // atoms.
 //
 // Raw bounds: an atom's bound b becomes the DBM raw bound 2b + (strict ? 0 :
-// 1), computed in 64 bits. A bound outside the DBM's finite range
-// (|b| >= dbm_INFINITY_BOUND, that is 2^30 - 1) is decided by its direction:
-// b that large is no bound at all (x <= 1073741824 holds on every zone); -b
-// that large is a lower bound no zone reaches (x >= 1073741824 empties the
-// zone). So legal models with large constants are never refused and never
-// wrap into a wrong zone.
+// 1). A bound beyond the range of a zone (|b| > dbm_MAX_CONSTANT, that is
+// 2^30 - 2) cannot be applied to a zone, in either direction: x <= b would
+// be taken for no bound and x >= b for an empty zone, while a clock reaches
+// b by waiting. So evaluating such an atom refuses the whole check or
+// simulation step with CheckRefused (`dbm_refuse_constant`).
 #ifndef ZARVIK_MODEL_CLOCK_EXPR_H
 #define ZARVIK_MODEL_CLOCK_EXPR_H
 
@@ -57,16 +56,9 @@ struct ClockExprAtom {
   ClockExprAtom negate() const;
 };
 
-/// How one atom constrains a zone once its bound is known.
-enum class AtomEffect {
-  kConstrain, ///< apply the raw bound
-  kNoBound,   ///< the bound is beyond the finite range upward: always holds
-  kEmpty,     ///< the bound is beyond the finite range downward: never holds
-};
-
-/// The raw bound of bound `b` (strict or not) into `raw` when the result is
-/// kConstrain; see the file comment for the other two.
-AtomEffect atomRawBound(int32_t b, bool strict, int32_t &raw);
+/// The raw bound of bound `b`, strict or not. Throws CheckRefused when no
+/// zone holds b (see the file comment).
+int32_t atomRawBound(int32_t b, bool strict);
 
 /// A conjunction of clock constraints (never empty).
 class ClockExpr : public AbstractTCTLExpression {
@@ -90,7 +82,8 @@ public:
   /// Evaluates every atom's i, j and bound on the state (in atom order) and
   /// intersects the zone with all of them through `PublicState::constrain`
   /// in one call; its answer is the result (false: the zone became empty).
-  /// Allocates nothing for up to kInlineAtoms atoms.
+  /// Allocates nothing for up to kInlineAtoms atoms. Throws CheckRefused for
+  /// a bound, or a closed zone, beyond the range of a zone.
   bool evaluate(PublicState &state) override;
   bool isClockFree() const override { return false; }
   bool isConvex() const override { return true; }
@@ -127,9 +120,8 @@ private:
                                               TCTLExpressionHandle right);
 
   /// Writes the constraints of the atoms to `out` (room for one per atom)
-  /// and returns their number: an atom without bound is left out, one that
-  /// can never hold becomes x0 - x0 < 0, which empties every zone.
-  /// `weakLower` makes lower bounds non-strict.
+  /// and returns their number. `weakLower` makes lower bounds non-strict.
+  /// Throws CheckRefused for a bound beyond the range of a zone.
   int32_t buildConstraints(PublicState &state, bool weakLower, ClockConstraint *out) const;
 
   std::vector<ClockExprAtom> atoms;

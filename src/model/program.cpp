@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "dbm/dbm.h"
 #include "model/global_state.h"
 #include "model/program_arithmetic.h"
 #include "model/region.h"
@@ -49,8 +50,12 @@ int32_t clockTest(PublicState &view, int32_t i, int32_t j, int32_t c, bool stric
   const uint32_t dim = zone.getDim();
   if (static_cast<uint32_t>(i) >= dim || static_cast<uint32_t>(j) >= dim)
     throw Bug("Clock index out of range in a clock constraint");
-  const int64_t b = 2 * static_cast<int64_t>(c) + (strict ? 0 : 1);
-  return (zone.at(i, j) <= b || 1 - b < zone.at(j, i)) ? 1 : 0;
+  // Beyond the range of a zone the test would answer from the encoding of
+  // no bound, not from the clocks: x >= 2^30 would never hold.
+  if (!dbm_constant_in_range(c))
+    dbm_refuse_constant(c);
+  const int32_t b = dbm_bound(c, strict ? 0 : 1);
+  return (zone.at(i, j) <= b || dbm_raw_negate(b) < zone.at(j, i)) ? 1 : 0;
 }
 
 PublicState &statelessView() { return theStatelessView; }

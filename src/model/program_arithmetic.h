@@ -60,8 +60,8 @@ inline int32_t shiftRight(int32_t x, int32_t count) {
 
 /// The `cexpr` test: 1 when some valuation of the state's zone satisfies
 /// x_i - x_j < c (strict) or <= c, else 0; 1 when the view has no
-/// GlobalState. The raw bound is formed in 64 bits, so bounds of 2^30 and
-/// beyond compare right. Raises Bug when i or j is no clock of the zone.
+/// GlobalState. Raises Bug when i or j is no clock of the zone, and
+/// CheckRefused when no zone holds c (|c| > dbm_MAX_CONSTANT).
 int32_t clockTest(PublicState &view, int32_t i, int32_t j, int32_t c, bool strict);
 
 } // namespace model

@@ -170,10 +170,6 @@ private:
       position.groupLinesLeft = 0;
       expectEnd("No terminating . after constraint");
     }
-    // An empty result is the client's own contradiction, not an error.
-    if (dbm_close(zone.bounds(), dim) && needsBeyondRange(zone.bounds(), dim))
-      zone.bounds()[0] = -1;
-
     position.section = TextPosition::kValues;
     int32_t *values = state.getVariables();
     for (int32_t k = 0; k < state.variableCount(); ++k)
@@ -185,12 +181,23 @@ private:
     }
     expectEnd("No terminating . after integer assignment");
     position.section = TextPosition::kDone;
+
+    // Closed once the whole text is read, so that a refusal leaves nothing
+    // of it unread. An empty result is the client's own contradiction, not
+    // an error; a closed form beyond the range of a zone is refused by the
+    // closure (CheckRefused).
+    if (belowRange(zone.bounds(), dim)) {
+      dbm_init(zone.bounds(), dim);
+      zone.bounds()[0] = -1;
+    } else {
+      dbm_close(zone.bounds(), dim);
+    }
   }
 
   // The raw bound of the protocol bound `bound` on x_i - x_j, kept inside
   // the range where closing the zone neither overflows nor makes a clock
-  // negative. A constant at or above the model's finite range (2^30 - 1) is
-  // no bound, as it is in a clock constraint of a model.
+  // negative. A constant of 2^30 - 1 or more, beyond the range of a zone, is
+  // no bound (the protocol writes no bound as 2147483646).
   static int32_t rawBound(uint32_t i, uint32_t j, int32_t bound) {
     int32_t raw = model::protocolBound(bound);
     if (dbm_raw_to_bound(raw) >= dbm_INFINITY_BOUND)
@@ -201,14 +208,14 @@ private:
     return raw;
   }
 
-  // Whether the closed, non-empty zone asks some difference to be at least
-  // 2^30 - 1. Such a zone lies beyond the model's finite range, where a
-  // clock constraint of a model empties the zone, and the clock-difference
-  // diagrams cannot hold its bounds (their complement would read as no
-  // bound); the reader treats it as empty too.
-  static bool needsBeyondRange(const int32_t *bounds, uint32_t dim) {
+  // Whether the client bounds some difference from below by 2^30 - 1 or
+  // more, beyond the range of a zone. Such a zone lies where a clock
+  // constraint of a model is refused; the clock-difference diagrams could
+  // not hold its bounds (their complement would read as no bound), and the
+  // reader treats it as empty.
+  static bool belowRange(const int32_t *bounds, uint32_t dim) {
     for (uint32_t k = 0; k < dim * dim; ++k)
-      if (bounds[k] != dbm_INFINITY && dbm_raw_to_bound(bounds[k]) <= -dbm_INFINITY_BOUND)
+      if (bounds[k] < dbm_RAW_LOWEST)
         return true;
     return false;
   }

@@ -3,6 +3,8 @@
 #include "exploration_harness.h"
 #include "network_fixture.h"
 
+#include "base/exceptions.h"
+#include "dbm/dbm.h"
 #include "engine/active_clock_filter.h"
 #include "engine/normalisation_filters.h"
 #include "engine/normalisation_info.h"
@@ -100,8 +102,37 @@ TEST(NormalisationInfo, ExtremeConstantsAreClampedNotOverflowed) {
   atom({1}, {2}, INT32_MIN, INT32_MIN + 1, true)->accept(info);
   EXPECT_EQ(info.maxLower[1], engine::kNoConstantLimit);
   EXPECT_EQ(info.maxLower[2], engine::kNoConstantLimit);
-  ASSERT_EQ(info.differences.size(), 1u) << "both constants clamp to the same bound";
-  EXPECT_EQ(info.differences.begin()->bound, 2 * engine::kNoConstantLimit + 1);
+  EXPECT_TRUE(info.differences.empty()) << "no zone holds these bounds: refused when met";
+  // A range reaching beyond the zone range records the part a zone holds.
+  atom({1}, {2}, dbm_MAX_CONSTANT - 1, INT32_MAX, false)->accept(info);
+  EXPECT_EQ(info.differences, (std::set<DifferenceConstraint>{{1, 2, le(dbm_MAX_CONSTANT - 1)},
+                                                              {1, 2, le(dbm_MAX_CONSTANT)}}));
+}
+
+// Extrapolation is sound only for the difference constraints it splits on,
+// so a bound range is recorded whole or the check is refused.
+TEST(NormalisationInfo, EveryConstantOfADifferenceRangeOrARefusal) {
+  Network net({"x", "y"}, {}, {});
+  net.addProcess("P", {"A"}, {});
+  net.finish();
+  const int64_t most = NormalisationInfo::kMaxDifferenceConstants;
+  NormalisationInfo info;
+  atom({1}, {2}, 1, int32_t(most), false)->accept(info);
+  ASSERT_EQ(info.differences.size(), size_t(most));
+  EXPECT_EQ(info.differences.count({1, 2, le(int32_t(most / 2))}), 1u) << "the middle too";
+  NormalisationInfo refused;
+  try {
+    atom({1}, {2}, 0, int32_t(most), false)->accept(refused);
+    FAIL() << "a range of 131073 constants";
+  } catch (const CheckRefused &e) {
+    EXPECT_STREQ("Clock difference bound may take 131073 values (at most 131072)", e.what());
+  }
+  try {
+    atom({1}, {2}, INT32_MIN, INT32_MAX, true)->accept(refused);
+    FAIL() << "the whole range";
+  } catch (const CheckRefused &e) {
+    EXPECT_STREQ("Clock difference bound may take 2147483645 values (at most 131072)", e.what());
+  }
 }
 
 TEST(NormalisationInfo, ModelWalkAndEquality) {
@@ -321,7 +352,7 @@ TEST(DifferenceNormalisation, SplitsStraddlingZonesConstraintHalfFirst) {
   for (const Case &c : cases) {
     Answer out;
     out.answers = c.answers;
-    engine::SplitFilter split(1, 2, le(2));
+    engine::SplitFilter split({{1, 2, le(2)}});
     split.connect(&out);
     // 0 <= x - y <= 5 straddles x - y <= 2.
     model::GlobalState *s = stateWith(model.net, {0}, {{1, 2, le(5)}, {2, 1, le(0)}});
@@ -331,11 +362,78 @@ TEST(DifferenceNormalisation, SplitsStraddlingZonesConstraintHalfFirst) {
     EXPECT_EQ(out.yMinusX[1], lt(-2)) << "then the complement";
   }
   Answer out;
-  engine::SplitFilter split(1, 2, le(2));
+  engine::SplitFilter split({{1, 2, le(2)}});
   split.connect(&out);
   split.put(stateWith(model.net, {0}, {{1, 2, le(1)}}));
   split.put(stateWith(model.net, {0}, {{2, 1, le(-4)}}));
   EXPECT_EQ(out.xMinusY.size(), 2u) << "a zone on one side passes as it is";
+}
+
+// x - y <= k for k = 0 .. 199,999: one stage with any number of constraints
+// needs no machine stack per constraint (a chain of one stage per
+// constraint overflowed it). A zone with x - y in [10, 12] straddles
+// x - y <= 10 and x - y <= 11 only: three pieces, lowest first.
+TEST(DifferenceNormalisation, SplitsOnManyConstraintsOfOnePair) {
+  Difference model;
+  std::set<DifferenceConstraint> many;
+  for (int32_t k = 0; k < 200000; ++k)
+    many.insert({1, 2, le(k)});
+  engine::SplitFilter split(many);
+  Kept keep;
+  split.connect(&keep);
+  EXPECT_TRUE(split.put(stateWith(model.net, {0}, {{1, 2, le(12)}, {2, 1, le(-10)}})));
+  ASSERT_EQ(keep.kept.size(), 3u);
+  const int32_t upper[] = {le(10), le(11), le(12)}, lower[] = {le(-10), lt(-10), lt(-11)};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(keep.kept[k]->zone->at(1, 2), upper[k]) << k;
+    EXPECT_EQ(keep.kept[k]->zone->at(2, 1), lower[k]) << k;
+    keep.kept[k]->release();
+  }
+}
+
+// Pairs are met in the reverse of the set's order, each piece of a pair
+// going through the later pairs before the next piece is cut: the order the
+// chain of one stage per constraint gave.
+TEST(DifferenceNormalisation, PiecesLeaveDepthFirstPairByPair) {
+  Network net({"x", "y", "z"}, {}, {});
+  net.addProcess("P", {"A"}, {});
+  net.finish();
+  // x - y <= 1 and z - y <= 1, on a zone with both differences in [0, 2].
+  engine::SplitFilter split({{1, 2, le(1)}, {3, 2, le(1)}});
+  Kept keep;
+  split.connect(&keep);
+  split.put(stateWith(net, {0}, {{1, 2, le(2)}, {2, 1, le(0)}, {3, 2, le(2)}, {2, 3, le(0)}}));
+  ASSERT_EQ(keep.kept.size(), 4u);
+  // z - y is cut first; each of its pieces then on x - y.
+  const int32_t zy[] = {le(1), le(1), le(2), le(2)}, xy[] = {le(1), le(2), le(1), le(2)};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(keep.kept[k]->zone->at(3, 2), zy[k]) << k;
+    EXPECT_EQ(keep.kept[k]->zone->at(1, 2), xy[k]) << k;
+    keep.kept[k]->release();
+  }
+}
+
+// When the output fails, the pieces not passed on yet are given back (the
+// leak checker sees the rest); the failure passes unchanged.
+TEST(DifferenceNormalisation, APassingFailureGivesTheWaitingPiecesBack) {
+  Difference model;
+  struct FailSecond : pipeline::Sink<model::GlobalState> {
+    bool put(model::GlobalState *s) override {
+      s->release();
+      if (++count == 2)
+        throw CheckRefused("refused");
+      return true;
+    }
+    int count = 0;
+  } out;
+  std::set<DifferenceConstraint> three = {{1, 2, le(1)}, {1, 2, le(2)}, {1, 2, le(3)}};
+  engine::SplitFilter split(three);
+  split.connect(&out);
+  EXPECT_THROW(split.put(stateWith(model.net, {0}, {{1, 2, le(5)}, {2, 1, le(0)}})), CheckRefused);
+  EXPECT_EQ(out.count, 2);
+  // The stage works on afterwards.
+  out.count = 10;
+  EXPECT_TRUE(split.put(stateWith(model.net, {0}, {{1, 2, le(1)}, {2, 1, le(0)}})));
 }
 
 TEST(DifferenceNormalisation, ChainKeepsTheSideOfEveryDifference) {

@@ -321,7 +321,7 @@ TEST(NewTransitionFilter, SynchronisationOutsideTheComputedValuesRaisesBug) {
     // second release shows under the sanitizers).
     model::GlobalState *s = model.net.initialState();
     try {
-      stage->put(s);
+      stage->put(model.net.initialState());
       ADD_FAILURE() << c.what << ": no Bug";
     } catch (const Bug &bug) {
       EXPECT_STREQ(bug.what(), c.message) << c.what;

@@ -3,8 +3,9 @@
 // guards, a bounded variable, a committed location and a channel). The
 // text is read, its transitions and deadlocked parts computed and written,
 // in the minimal or the full zone form (the input's length decides which).
-// Allowed outcomes: an answer or the reader's ProtocolError; anything else
-// escapes and is a finding.
+// Allowed outcomes: an answer, the reader's ProtocolError, or CheckRefused
+// for a zone beyond the range of a zone; anything else escapes and is a
+// finding.
 
 #include <cstdlib>
 #include <new>
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     handleGetTransitions(in, out);
   } catch (const ProtocolError &) {
+  } catch (const CheckRefused &) {
   } catch (const std::bad_alloc &) {
   }
   return 0;

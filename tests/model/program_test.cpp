@@ -205,18 +205,17 @@ TEST_F(ProgramTest, ClockConstraintTest) {
     bool strict;
     int32_t expected;
   };
+  const int32_t M = dbm_MAX_CONSTANT;
   const std::vector<Row> rows = {
-      {kX, 0, 2, true, 0},              // x < 2
-      {kX, 0, 2, false, 1},             // x <= 2
-      {kX, 0, 3, true, 1},              // x < 3
-      {0, kX, -5, true, 0},             // x > 5
-      {0, kX, -5, false, 1},            // x >= 5
-      {kX, 0, 1 << 30, false, 1},       // x <= 2^30: no bound
-      {kX, 0, INT_MAX, true, 1},        // x < 2^31 - 1
-      {0, kX, -(1 << 30), false, 0},    // x >= 2^30
-      {0, kX, INT_MIN, false, 0},       // x >= 2^31
-      {kY, kX, -(1 << 30), true, 0},    // y - x < -2^30
-      {kY, kX, (1 << 30) + 1, true, 1}, // y - x < 2^30 + 1
+      {kX, 0, 2, true, 0},   // x < 2
+      {kX, 0, 2, false, 1},  // x <= 2
+      {kX, 0, 3, true, 1},   // x < 3
+      {0, kX, -5, true, 0},  // x > 5
+      {0, kX, -5, false, 1}, // x >= 5
+      {kX, 0, M, false, 1},  // x <= 2^30 - 2, the largest bound a zone holds
+      {0, kX, -M, false, 0}, // x >= 2^30 - 2
+      {kY, kX, -M, true, 0}, // y - x < -(2^30 - 2)
+      {kY, kX, M, true, 1},  // y - x < 2^30 - 2
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(std::to_string(r.i) + " " + std::to_string(r.j) + " " + std::to_string(r.c));
@@ -228,6 +227,17 @@ TEST_F(ProgramTest, ClockConstraintTest) {
     EXPECT_EQ(1, p->execute(s, 0));
     EXPECT_EQ(r.expected, p->result(1));
     // Without a state the test holds.
+    EXPECT_EQ(1, p->execute(nullptr, 0));
+    EXPECT_EQ(1, p->result(1));
+  }
+  // Beyond the range of a zone the test cannot be answered from the zone
+  // (x >= 2^30 holds after waiting): the check is refused, except without
+  // a state, where the test holds.
+  for (int32_t c : {M + 1, -M - 1, 1 << 30, -(1 << 30), INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(c);
+    auto p =
+        compile({{Opcode::kPush, 0}, {Opcode::kPush, kX}, {Opcode::kPush, c}, {Opcode::kCexpr, 0}});
+    EXPECT_THROW(p->execute(s, 0), CheckRefused);
     EXPECT_EQ(1, p->execute(nullptr, 0));
     EXPECT_EQ(1, p->result(1));
   }

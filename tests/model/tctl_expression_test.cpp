@@ -97,41 +97,48 @@ TEST_F(PropertyTest, ConstrainZoneAppliesLowerBoundsNonStrict) {
   s->release();
 }
 
-TEST_F(PropertyTest, BoundsBeyondTheFiniteRangeAreDecidedByDirection) {
+// No zone holds a bound beyond dbm_MAX_CONSTANT: x <= 2^30 would read as no
+// bound and x >= 2^30 as an empty zone, though waiting reaches it. Meeting
+// one refuses the check, in both ways of applying an atom.
+TEST_F(PropertyTest, BoundsBeyondTheZoneRangeAreRefused) {
   struct Row {
     const char *name;
     ClockExprAtom a;
-    bool holds;
+    const char *message;
   };
   const std::vector<Row> rows = {
-      {"x <= 2^30", atom(kX, 0, 1 << 30, false), true},
-      {"x < 2^31 - 1", atom(kX, 0, INT_MAX, true), true},
-      {"x - y < 2000000000", atom(kX, kY, 2000000000, true), true},
-      {"x >= 2^30", atom(0, kX, -(1 << 30), false), false},
-      {"x > 2^31 - 1", atom(0, kX, -INT_MAX, true), false},
-      {"x >= 2^31", atom(0, kX, INT_MIN, false), false},
+      {"x <= 2^30", atom(kX, 0, 1 << 30, false),
+       "Clock constant 1073741824 exceeds the zone range (magnitude at most 1073741822)"},
+      {"x < 2^31 - 1", atom(kX, 0, INT_MAX, true),
+       "Clock constant 2147483647 exceeds the zone range (magnitude at most 1073741822)"},
+      {"x - y < 2^30 - 1", atom(kX, kY, (1 << 30) - 1, true),
+       "Clock constant 1073741823 exceeds the zone range (magnitude at most 1073741822)"},
+      {"x >= 2^30 - 1", atom(0, kX, -(1 << 30) + 1, false),
+       "Clock constant 1073741823 exceeds the zone range (magnitude at most 1073741822)"},
+      {"x >= 2^31", atom(0, kX, INT_MIN, false),
+       "Clock constant 2147483648 exceeds the zone range (magnitude at most 1073741822)"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     GlobalState *s = makeState(2, 8);
     TCTLExpressionHandle e = clock(r.a);
-    EXPECT_EQ(r.holds, e->evaluate(*s));
-    if (r.holds) { // no bound: the zone is the same
-      EXPECT_EQ(dbm_weak(8), s->zone->at(kX, 0));
-      EXPECT_EQ(dbm_weak(-2), s->zone->at(0, kX));
-      EXPECT_FALSE(s->zone->isEmpty());
-    } else {
-      EXPECT_TRUE(s->zone->isEmpty());
+    try {
+      e->evaluate(*s);
+      ADD_FAILURE() << "evaluated";
+    } catch (const CheckRefused &error) {
+      EXPECT_STREQ(r.message, error.what());
     }
     region *zone = region::create(dim(), true);
-    EXPECT_EQ(r.holds, static_cast<ClockExpr &>(*e).constrainZone(*s, *zone));
+    EXPECT_THROW(static_cast<ClockExpr &>(*e).constrainZone(*s, *zone), CheckRefused);
     region::destroy(zone);
     s->release();
   }
-  // The largest finite bound is applied as it is.
+  // The largest bounds a zone holds are applied as they are.
   GlobalState *s = makeState();
-  EXPECT_TRUE(clock(atom(kX, 0, (1 << 30) - 2, false))->evaluate(*s));
-  EXPECT_EQ(dbm_weak((1 << 30) - 2), s->zone->at(kX, 0));
+  EXPECT_TRUE(clock(atom(kX, 0, dbm_MAX_CONSTANT, false))->evaluate(*s));
+  EXPECT_EQ(dbm_weak(dbm_MAX_CONSTANT), s->zone->at(kX, 0));
+  EXPECT_TRUE(clock(atom(0, kX, -dbm_MAX_CONSTANT, false))->evaluate(*s));
+  EXPECT_EQ(dbm_weak(-dbm_MAX_CONSTANT), s->zone->at(0, kX));
   s->release();
 }
 
