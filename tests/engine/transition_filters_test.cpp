@@ -319,7 +319,6 @@ TEST(NewTransitionFilter, SynchronisationOutsideTheComputedValuesRaisesBug) {
     auto stage = activated<engine::NewTransitionFilter>(model.net, out);
     // The stage gives the state back when the failure passes (a leak or a
     // second release shows under the sanitizers).
-    model::GlobalState *s = model.net.initialState();
     try {
       stage->put(model.net.initialState());
       ADD_FAILURE() << c.what << ": no Bug";

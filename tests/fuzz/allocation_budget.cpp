@@ -12,8 +12,8 @@
 namespace {
 
 std::size_t held = 0;
-std::size_t budget = 0; // 0: no budget armed
-std::size_t failAt = 0; // 0: no failure armed
+std::size_t budget = 0;          // 0: no budget armed
+std::size_t failAt = 0;          // 0: no failure armed
 std::size_t callsSinceArmed = 0; // calls of operator new while armed
 
 void *allocate(std::size_t size, std::size_t alignment) {

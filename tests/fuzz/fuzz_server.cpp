@@ -37,8 +37,6 @@ template <CommandHandler handler> void guarded(std::istream &in, std::ostream &o
     throw;
   } catch (const InvalidOptionsException &) {
     throw;
-  } catch (const CheckRefused &) { // a clock bound beyond the range of a zone
-    throw;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "unexpected failure reached the command loop: %s\n", e.what());
     std::abort();
