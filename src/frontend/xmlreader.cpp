@@ -7,8 +7,10 @@
 
 #include <cassert>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace ZOLT {
@@ -82,6 +84,71 @@ bool screened(InputHandle input, int options) {
   return true;
 }
 
+// Whether the XML library failed to allocate since the current document was
+// opened. The library reports that like a malformed document (a read that
+// fails, a value or attribute that is absent), so its allocations go through
+// hooks that note it, and a document read under such a failure raises
+// std::bad_alloc, answered as any other exhaustion, instead of being called
+// malformed or read as a different model.
+bool libraryOutOfMemory = false;
+
+void *allocateForLibrary(size_t size) {
+  void *block = std::malloc(size);
+  if (block == nullptr)
+    libraryOutOfMemory = true;
+  return block;
+}
+
+void *reallocateForLibrary(void *block, size_t size) {
+  void *moved = std::realloc(block, size);
+  if (moved == nullptr && size != 0)
+    libraryOutOfMemory = true;
+  return moved;
+}
+
+char *duplicateForLibrary(const char *text) {
+  const size_t size = std::strlen(text) + 1;
+  auto *copy = static_cast<char *>(allocateForLibrary(size));
+  if (copy != nullptr)
+    std::memcpy(copy, text, size);
+  return copy;
+}
+
+void freeForLibrary(void *block) { std::free(block); }
+
+// Installs the hooks (once) and starts a document with no failure noted.
+void watchLibraryMemory() {
+  static const int installed =
+      xmlMemSetup(freeForLibrary, allocateForLibrary, reallocateForLibrary, duplicateForLibrary);
+  (void)installed;
+  libraryOutOfMemory = false;
+}
+
+void throwIfLibraryOutOfMemory() {
+  if (libraryOutOfMemory)
+    throw std::bad_alloc();
+}
+
+// Reads the document of `reader` (null when the library could not open it).
+int readWith(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors,
+             bool newSyntax) {
+  if (!reader) {
+    throwIfLibraryOutOfMemory();
+    return -1;
+  }
+  try {
+    XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
+  } catch (const std::runtime_error &) {
+    // A document the library could not finish for lack of memory is not
+    // malformed.
+    throwIfLibraryOutOfMemory();
+    throw;
+  }
+  // A value or attribute the library failed to copy was read as absent.
+  throwIfLibraryOutOfMemory();
+  return 0;
+}
+
 } // namespace
 
 int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
@@ -93,29 +160,29 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
   // long for libxml2's int length cannot be read either.
   if (length == 0 || length > size_t(INT_MAX))
     return -1;
-  if (!screened(
-          InputHandle(xmlParserInputBufferCreateStatic(text, int(length), XML_CHAR_ENCODING_NONE)),
-          kReaderOptions))
+  watchLibraryMemory();
+  const bool opened = screened(
+      InputHandle(xmlParserInputBufferCreateStatic(text, int(length), XML_CHAR_ENCODING_NONE)),
+      kReaderOptions);
+  throwIfLibraryOutOfMemory();
+  if (!opened)
     return -1;
-  TextReaderHandle reader(xmlReaderForMemory(text, int(length), "", "", kReaderOptions));
-  if (!reader)
-    return -1;
-  XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
-  return 0;
+  return readWith(TextReaderHandle(xmlReaderForMemory(text, int(length), "", "", kReaderOptions)),
+                  builder, errors, newSyntax);
 }
 
 int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax) {
   assert(fileName != nullptr && builder != nullptr && errors != nullptr);
   const int options = kReaderOptions | XML_PARSE_NOBLANKS;
-  if (!screened(InputHandle(xmlParserInputBufferCreateFilename(fileName, XML_CHAR_ENCODING_NONE)),
-                options))
+  watchLibraryMemory();
+  const bool opened = screened(
+      InputHandle(xmlParserInputBufferCreateFilename(fileName, XML_CHAR_ENCODING_NONE)), options);
+  throwIfLibraryOutOfMemory();
+  if (!opened)
     return -1;
-  TextReaderHandle reader(xmlReaderForFile(fileName, "", options));
-  if (!reader)
-    return -1;
-  XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
-  return 0;
+  return readWith(TextReaderHandle(xmlReaderForFile(fileName, "", options)), builder, errors,
+                  newSyntax);
 }
 
 XMLReader::XMLReader(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors,

@@ -56,7 +56,9 @@ class ParserBuilder;
 /// reader can be opened over the text: an empty text is not a model and
 /// always gives -1, with nothing reported and no callback made. Otherwise
 /// returns 0 after the document was read, whatever was reported; the caller
-/// judges the model by `errors`. Throws the structural errors above.
+/// judges the model by `errors`. Throws the structural errors above, and
+/// std::bad_alloc when the XML library ran out of memory while it opened or
+/// read the document (whatever it reported then).
 /// The reader installs its element path in `errors` while it runs; once it
 /// has run (returned 0, or thrown), `errors` has no path installed. With -1
 /// or the refusal of an entity declaration, which come before the reader

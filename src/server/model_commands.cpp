@@ -59,7 +59,7 @@ void handleSyntaxCheck(std::istream &in, std::ostream &out) {
     writeWordList(answer, std::vector<std::string>());
     writeProcesses(answer, scratch);
   }
-  out << answer.str();
+  answer.sendTo(out);
 }
 
 namespace {
@@ -97,7 +97,7 @@ void handleNewXMLSystem2(std::istream &in, std::ostream &out) {
   AnswerText answer;
   if (!loadModelAndAnswer(text, *parsed, answer)) {
     answer << "0\n";
-    out << answer.str();
+    answer.sendTo(out);
     return;
   }
   answer << "1\n";
@@ -110,5 +110,5 @@ void handleNewXMLSystem2(std::istream &in, std::ostream &out) {
   adoptModelChecker(made.get());
   delete currentSystem;
   currentSystem = parsed.release();
-  out << answer.str();
+  answer.sendTo(out);
 }

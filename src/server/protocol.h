@@ -5,7 +5,7 @@
 // after a command, and the escaped text, word list and diagnostic list the
 // server answers with. Every line the server writes ends with one '\n'.
 
-#include <iosfwd>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +18,14 @@
 /// is answered with the out-of-memory error like any other.
 class AnswerText : public std::ostringstream {
 public:
-  AnswerText() { exceptions(std::ios::badbit); }
+  /// Readable too, so that sendTo can take the text from the buffer.
+  AnswerText() : std::ostringstream(std::ios::in | std::ios::out) { exceptions(std::ios::badbit); }
+  /// Writes the whole text to `out` straight from the buffer: a long answer
+  /// (a trace of many steps) is not copied once more on its way out.
+  void sendTo(std::ostream &out) {
+    if (tellp() > 0)
+      out << rdbuf();
+  }
 };
 
 /// Reads one text block from `in` and appends its text to `target`.

@@ -136,7 +136,7 @@ void handleGetInitialState(std::istream &in, std::ostream &out) {
     printState(answer, state);
   else
     answer << ".\n";
-  out << answer.str();
+  answer.sendTo(out);
 }
 
 void handleGetTransitions(std::istream &in, std::ostream &out) {
@@ -152,7 +152,7 @@ void handleGetTransitions(std::istream &in, std::ostream &out) {
     writeDeadlockedParts(answer, state.take(), system);
   }
   answer << ".\n";
-  out << answer.str();
+  answer.sendTo(out);
 }
 
 void handleStartState(std::istream &in, std::ostream &out) {

@@ -151,5 +151,5 @@ void handleModelCheck(std::istream &in, std::ostream &out) {
     writeTrace(answer, *job, *currentStartState);
   else
     answer << "-1 0 \n";
-  out << answer.str();
+  answer.sendTo(out);
 }
