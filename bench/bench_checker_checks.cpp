@@ -83,11 +83,12 @@ class BenchJob : public checker::AbstractJob {
 public:
   BenchJob(base::Handle<model::System> system, const checker::PropertyRecord &record)
       : system(std::move(system)), type(record.type), expression(record.expression),
-        collector(new pipeline::DefaultStatisticsCollector) {}
+        property(record.property), collector(new pipeline::DefaultStatisticsCollector) {}
   void setTraces(base::Handle<engine::Trace>, base::Handle<engine::Trace>) override {}
   void setStatus(checker::JobStatus value) override { status = value; }
   checker::PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  base::Handle<model::TCTLExpression> getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return collector.get(); }
   void progress() override {}
   void loadInitialState(model::GlobalState *state) override {
@@ -104,6 +105,7 @@ private:
   base::Handle<model::System> system;
   checker::PropertyType type;
   ZOLT::expression_t expression;
+  base::Handle<model::TCTLExpression> property;
   base::Handle<pipeline::DefaultStatisticsCollector> collector;
   checker::JobStatus status = checker::kNone;
 };

@@ -36,6 +36,7 @@ public:
   void setStatus(checker::JobStatus s) override { status = s; }
   checker::PropertyType getType() override { return record.type; }
   ZOLT::expression_t getExpression() override { return record.expression; }
+  base::Handle<model::TCTLExpression> getProperty() override { return record.property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override { ++transitions; }
   void loadInitialState(model::GlobalState *state) override {

@@ -57,11 +57,13 @@ storage::PassedList *newRecordedPassedList() { return lastList = checker::newPas
 class BenchJob : public checker::AbstractJob {
 public:
   BenchJob(Handle<model::System> system, const checker::PropertyRecord &record)
-      : system(std::move(system)), type(record.type), expression(record.expression) {}
+      : system(std::move(system)), type(record.type), expression(record.expression),
+        property(record.property) {}
   void setTraces(Handle<engine::Trace>, Handle<engine::Trace>) override {}
   void setStatus(checker::JobStatus value) override { status = value; }
   checker::PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  Handle<model::TCTLExpression> getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override {}
   void loadInitialState(model::GlobalState *state) override {
@@ -73,6 +75,7 @@ public:
   Handle<model::System> system;
   checker::PropertyType type;
   ZOLT::expression_t expression;
+  Handle<model::TCTLExpression> property;
   checker::JobStatus status = checker::kNone;
 };
 

@@ -4,12 +4,14 @@
 // It keeps a copy of the options, the stage registry, the cost functions of
 // the trace options, the reachability stage between checks, the start state
 // and the clock bounds of the stored exploration, and the trace store. A
-// check compiles the query, negates the universal ones ("A[] p" holds when
-// "E<> not p" does not; "A<> p" when "E[] not p" does not), collects the
-// property's clock bounds and prepares the exploration: the stored one is
-// continued when nothing that decides its states changed, otherwise a fresh
-// start state, trace store and extrapolation stage are set up. The run then
-// explores, grades the outcome and hands the verdict and traces to the job.
+// check validates the options, takes the job's compiled property and makes
+// it a query once: the universal ones are negated ("A[] p" holds when
+// "E<> not p" does not; "A<> p" when "E[] not p" does not) and the
+// property's clock bounds collected. The run then prepares the exploration
+// (the stored one is continued when nothing that decides its states
+// changed, otherwise a fresh start state, trace store and extrapolation
+// stage are set up), explores, grades the outcome and hands the verdict and
+// traces to the job.
 //
 // Construction publishes process-wide settings that the run-time model, the
 // engine and the list factories read (one model checker exists at a time):
@@ -17,9 +19,11 @@
 // "#depth" index (read by `depthCost`), the reduction mode, the
 // verbose-evaluation flag and, for shortest traces, the state cost function.
 //
-// Files: model_checker.cpp (set-up), model_checker_run.cpp (runs, verdict),
-// trace_replay.cpp (replayTrace); runLiveness and runLeadsTo live with the
-// liveness search.
+// Files: model_checker.cpp (construction, published settings, cost
+// functions, list factories), model_checker_check.cpp (one check from query
+// to verdict: the query, the reuse decision and set-up, the grading),
+// reachability_run.cpp ("E<>" and "A[]"), liveness_run.cpp ("E[]", "A<>"
+// and leads-to), trace_replay.cpp (replayTrace).
 #ifndef ZARVIK_CHECKER_MODEL_CHECKER_H
 #define ZARVIK_CHECKER_MODEL_CHECKER_H
 
@@ -81,6 +85,20 @@ constexpr const char *kUnderApproximationMessage =
     "Cannot use under-approximation for system with expressions over clock differences and "
     "non-zero assignments to clocks.";
 
+/// A job's query made ready for a run: what `ModelChecker::check` computes
+/// once and hands down.
+struct CompiledQuery {
+  PropertyType type;
+  /// What the run searches for: the job's property, negated for "A[]" and
+  /// "A<>"; for leads-to the OrExpr of premise and conclusion (the search
+  /// negates the conclusion).
+  model::TCTLExpressionHandle searched;
+  /// The clock bounds of `searched`.
+  engine::NormalisationInfo bounds;
+  /// Whether LU extrapolation is sound for the query (`isLUAllowed`).
+  bool luAllowed;
+};
+
 class ModelChecker : public ZarvikSystem {
 public:
   /// Compiles the system (the trace options decide the hidden entries: trace
@@ -99,35 +117,23 @@ public:
   /// then the loaded system goes.
   ~ModelChecker() override;
 
-  /// Decides one job and leaves verdict and traces in it. Throws
+  /// Decides one job and leaves verdict and traces in it: validates the
+  /// options, makes the query (`makeQuery`) and runs it. Throws
   /// ProtocolError "Representation not supported" for a representation
   /// outside 0-3 before anything is prepared (the job's status stays none),
-  /// and the RuntimeError of `negateQuery` for a property too large to
-  /// negate ("A[]", "A<>" and the conclusion of leads-to).
+  /// and what `makeQuery` throws, also before the status changes.
   /// An exception that ends a run deletes the reachability stage, so a later
   /// check starts afresh.
   void check(AbstractJob *job);
 
-  /// The job's operand compiled with this system's compiler (leads-to: an
-  /// OrExpr of premise and conclusion). Throws Bug "Invalid property type"
-  /// for a type outside 0-4.
-  base::Handle<model::TCTLExpression> makeExpression(AbstractJob *job);
-
-  /// The reuse decision and, when the stored exploration cannot be
-  /// continued, the fresh set-up. Takes `startState` (a block from
-  /// `newGlobalState`). `bounds` are the property's bounds; fastest traces
-  /// set the hidden clock's upper maximum in them. Throws SystemException
-  /// "Need difference extrapolation for system with difference constraints"
-  /// or "Cannot use LU extrapolation for this property" after the trace
-  /// store, start state and stored bounds were replaced; CheckRefused from
-  /// the model's bounds (`NormalisationInfo::visitClock`) before anything is
-  /// replaced, giving `startState` back.
-  void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
-
-  /// The whole check after `check` made the bounds: status running, start
-  /// state from the job, prepare, the run for the type, the grading, the
-  /// traces and the verdict.
-  void run(const engine::NormalisationInfo &bounds, AbstractJob *job);
+  /// The job's query: its type, its property (the job's, compiled once by
+  /// the property builder) negated where the run needs it, its clock bounds
+  /// and whether LU extrapolation is sound for it. Throws Bug "Invalid
+  /// property type" for a type outside 0-4, the RuntimeError of
+  /// `refuseUnnegatable` for a property too large to negate ("A[]", "A<>"
+  /// and leads-to, whose search negates the conclusion), and CheckRefused
+  /// from collecting the bounds (`NormalisationInfo::visitClock`).
+  CompiledQuery makeQuery(AbstractJob *job);
 
   /// Builds the reachability stage when there is none (REUSE, PWLISTFACTORY,
   /// SYSTEM, TRACESTORE) and sends it EXPRESSION_INFO, SILENT, JOB and,
@@ -139,11 +145,9 @@ public:
   /// requested trace type." for a trace option outside 0-3.
   ReachabilityResult runReachability(base::Handle<model::TCTLExpression> expression);
 
-  /// "E[]" search for `property` from the start state (defined with the
-  /// liveness search).
+  /// "E[]" search for `property` from the start state.
   LivenessResult runLiveness(base::Handle<model::TCTLExpression> property);
-  /// Leads-to check of the OrExpr (premise, conclusion) (defined with the
-  /// leads-to search).
+  /// Leads-to check of the OrExpr (premise, conclusion).
   LeadsToResult runLeadsTo(base::Handle<model::TCTLExpression> property);
 
   /// Replays `trace` from `startState` (the caller's; not changed) with this
@@ -178,6 +182,22 @@ public:
   void dropReachabilityStage();
 
 private:
+  /// The reuse decision and, when the stored exploration cannot be
+  /// continued, the fresh set-up. Takes `startState` (a block from
+  /// `newGlobalState`). `bounds` are the property's bounds; fastest traces
+  /// set the hidden clock's upper maximum in them. Throws SystemException
+  /// "Need difference extrapolation for system with difference constraints"
+  /// or "Cannot use LU extrapolation for this property" after the trace
+  /// store, start state and stored bounds were replaced; CheckRefused from
+  /// the model's bounds (`NormalisationInfo::visitClock`) before anything is
+  /// replaced, giving `startState` back.
+  void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
+
+  /// The whole check after `check` made the query: status running, start
+  /// state from the job, prepare, the run for the type, the grading, the
+  /// traces and the verdict. Expects: the options were validated.
+  void run(const CompiledQuery &query, AbstractJob *job);
+
   ServerOptions options;
   model::CostFunction infimumCost = nullptr;
   model::CostFunction supremumCost = nullptr;
@@ -220,11 +240,15 @@ const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool l
 /// atom. Iterative: a deep query cannot overflow the stack.
 bool containsDeadlock(const ZOLT::expression_t &expression);
 
-/// The negation of a query's property. A conjunction of n clock atoms
-/// negates into an n-1 deep disjunction that every later walk recurses over,
-/// so beyond the compiler's nesting limit (compiler::Compiler::kMaxNesting
-/// atoms in one conjunction) it throws RuntimeError "Expression nesting
-/// deeper than %d levels", as the compiler does for a too deep expression.
+/// Refuses a property whose negation would be too deep to walk: a
+/// conjunction of n clock atoms negates into an n-1 deep disjunction that
+/// every later walk recurses over, so beyond the compiler's nesting limit
+/// (compiler::Compiler::kMaxNesting atoms in one conjunction) it throws
+/// RuntimeError "Expression nesting deeper than %d levels", as the compiler
+/// does for a too deep expression.
+void refuseUnnegatable(model::TCTLExpression &expression);
+
+/// The negation of a query's property, after `refuseUnnegatable`.
 model::TCTLExpressionHandle negateQuery(model::TCTLExpression &expression);
 
 /// Whether LU extrapolation is sound for a query: "A[]" and "E<>" without

@@ -56,11 +56,11 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
   switch (job.getType()) {
   case checker::kAlways:
   case checker::kInevitable:
-    select = job.getTCTLExpression()->negate();
+    select = job.getProperty()->negate();
     break;
   case checker::kReachable:
   case checker::kPersistent:
-    select = job.getTCTLExpression();
+    select = job.getProperty();
     break;
   default:
     break;

@@ -60,6 +60,7 @@ public:
   }
   PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  model::TCTLExpressionHandle getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override { ++progressCount; }
   void loadInitialState(model::GlobalState *state) override {

@@ -1,4 +1,6 @@
-// The runs of the model checker and the verdict.
+// The driver's reachability run ("E<>", and "A[]" on the negated property)
+// and the reachability stage it keeps between checks, which the leads-to
+// check drives too.
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
 #include "checker/query_cut_filter.h"
@@ -18,85 +20,6 @@ void *costValue(model::CostFunction cost) {
 }
 
 } // namespace
-
-void ModelChecker::run(const engine::NormalisationInfo &bounds, AbstractJob *job) {
-  if (options.representation < 0 || options.representation > 3)
-    throw ProtocolError("Representation not supported");
-  this->job = job;
-  job->setStatus(kRunning);
-  const PropertyType type = job->getType();
-  model::TCTLExpressionHandle expression = makeExpression(job);
-  if (type == kAlways || type == kInevitable)
-    expression = negateQuery(*expression);
-
-  const bool luAllowed = isLUAllowed(type, job->getExpression());
-  engine::NormalisationInfo propertyBounds = bounds;
-  model::GlobalState *start = newGlobalState();
-  try {
-    job->loadInitialState(start);
-  } catch (...) {
-    releaseState(start);
-    throw;
-  }
-
-  bool found = false;
-  int32_t first = -1;
-  int32_t second = -1;
-  bool over = false;
-  bool under = false;
-  try {
-    prepare(start, propertyBounds, luAllowed);
-    const bool unsafeExtrapolation = differenceConstraints && hasNonZeroClockReset();
-    under = options.representation == 2 || options.representation >= 4;
-    over = options.representation == 3 || unsafeExtrapolation;
-    if (under && unsafeExtrapolation) {
-      job->error(kUnderApproximationMessage);
-      return;
-    }
-    switch (type) {
-    case kAlways:
-    case kReachable: {
-      const ReachabilityResult r = runReachability(expression);
-      found = r.found;
-      first = r.index;
-      break;
-    }
-    case kPersistent:
-    case kInevitable: {
-      const LivenessResult r = runLiveness(expression);
-      found = r.found;
-      first = r.first;
-      second = r.second;
-      // An inexact search grades like an approximated exploration.
-      (found ? over : under) |= r.maybe;
-      break;
-    }
-    case kLeadsTo: {
-      const LeadsToResult r = runLeadsTo(expression);
-      found = !r.holds;
-      first = r.first;
-      second = r.second;
-      (found ? over : under) |= r.maybe;
-      break;
-    }
-    default:
-      throw Bug("Unsupported property type.");
-    }
-  } catch (...) {
-    // A run cut short leaves a half-explored list that must never be
-    // continued.
-    dropReachabilityStage();
-    throw;
-  }
-
-  int grade = found ? (over ? 1 : 0) : (under ? 1 : 2);
-  if (type == kAlways || type == kInevitable || type == kLeadsTo)
-    grade = 2 - grade;
-  if (found && !over && options.trace != 0 && traceStore)
-    job->setTraces(traceStore->createTraceFromRoot(first), traceStore->createTrace(first, second));
-  static constexpr JobStatus kByGrade[] = {kSatisfied, kMaybe, kNotSatisfied};
-  job->setStatus(kByGrade[grade]);
-}
 
 void ModelChecker::setupReachability() {
   if (!reachability) {
