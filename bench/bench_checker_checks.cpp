@@ -128,13 +128,15 @@ bool setOption(checker::ServerOptions &options, const char *argument) {
   std::string name(argument, equals - argument);
   int32_t value = static_cast<int32_t>(std::atoi(equals + 1));
   if (name == "order")
-    options.order = (value == 1 || value == 2) ? value : 0;
+    options.order = value == checker::kDepthFirst || value == checker::kRandomDepthFirst
+                        ? static_cast<checker::SearchOrder>(value)
+                        : checker::kBreadthFirst;
   else if (name == "representation")
-    options.representation = value;
+    options.representation = static_cast<checker::Representation>(value);
   else if (name == "reduction")
-    options.reduction = value;
+    options.reduction = static_cast<engine::ReductionMode>(value);
   else if (name == "trace")
-    options.trace = value;
+    options.trace = static_cast<checker::TraceOption>(value);
   else
     return false;
   return true;

@@ -89,7 +89,7 @@ struct Loaded {
     if (errors.hasErrors())
       throw std::runtime_error("model: " + errors.getErrors().front().message);
     checker::ServerOptions options;
-    options.representation = 0;
+    options.representation = checker::kExactZones;
     checker = Handle<checker::ModelChecker>(new checker::ModelChecker(&parsed, options));
     checker->getRegistry().set(engine::kNewSuccessorFilter, &newCountingSuccessorFilter);
   }

@@ -38,9 +38,6 @@ void publishListSystem(model::System *system) {
     old->release();
 }
 
-// Bit 4 of the representation asks for the hidden "#passed mode" variable.
-constexpr int32_t kPassedModeBit = 16;
-
 } // namespace
 
 const ServerOptions &listOptions() { return publishedListOptions; }
@@ -69,11 +66,11 @@ int32_t timeCost(const model::GlobalState *state) {
 // Trace options
 
 void checkTraceOptions(ServerOptions &options) {
-  if (options.trace != 3)
+  if (options.trace != kFastestTrace)
     return;
-  if (options.extrapolationKind == 0)
-    options.extrapolationKind = 3;
-  else if (options.extrapolationKind != 3)
+  if (options.extrapolationKind == kAutomaticExtrapolation)
+    options.extrapolationKind = kLUExtrapolation;
+  else if (options.extrapolationKind != kLUExtrapolation)
     throw InvalidOptionsException("Must use LU normalisation for continous cost");
 }
 
@@ -82,27 +79,33 @@ void checkTraceOptions(ServerOptions &options) {
 
 storage::PassedWaitingList *newPWList() {
   const ServerOptions &o = publishedListOptions;
-  if (o.representation > 3)
+  if (!isSupported(o.representation))
     throw Bug("Representation not supported");
+  // The storage's order kinds: 0 breadth-first, 1 depth-first (the random
+  // order is a depth-first list behind a sorting stage).
   int orderKind;
-  if (o.order == 0)
+  switch (o.order) {
+  case kBreadthFirst:
     orderKind = 0;
-  else if (o.order == 1 || o.order == 2)
+    break;
+  case kDepthFirst:
+  case kRandomDepthFirst:
     orderKind = 1;
-  else
+    break;
+  default:
     throw Bug("Order not supported");
-  if (o.representation == 2)
+  }
+  if (o.representation == kBitStateHashing)
     return storage::newBitStateHashingPassedWaitingList(orderKind);
-  if (o.representation < 0)
-    throw Bug("Representation not supported");
-  const int setKind = o.representation == 3 ? 1 : 0;
+  // The storage's set kinds: 0 exact zones, 1 convex hulls.
+  const int setKind = o.representation == kConvexHulls ? 1 : 0;
   storage::PassedWaitingList *list;
   if (o.sweepLine && publishedListSystem && !publishedListSystem->getProgressMeasures().empty())
     list = storage::makeSweepLinePassedWaitingList(orderKind, setKind,
                                                    publishedListSystem->getProgressMeasures());
   else
     list = storage::makeSimplePassedWaitingList(orderKind, setKind);
-  bool reduce = o.representation == 1;
+  bool reduce = o.representation == kCompactZones;
   list->setProperty(pipeline::keys::REDUCE, &reduce);
   return list;
 }
@@ -110,20 +113,20 @@ storage::PassedWaitingList *newPWList() {
 storage::PassedList *newPassedList() {
   storage::PassedList *list;
   switch (publishedListOptions.representation) {
-  case 0:
-  case 1:
+  case kExactZones:
+  case kCompactZones:
     list = storage::newStoragePassedList();
     break;
-  case 2:
+  case kBitStateHashing:
     list = storage::newBitStatePassedList();
     break;
-  case 3:
+  case kConvexHulls:
     list = storage::newConvexHullPassedList();
     break;
   default:
     throw Bug("Representation not supported");
   }
-  bool reduce = publishedListOptions.representation == 1;
+  bool reduce = publishedListOptions.representation == kCompactZones;
   list->setProperty(pipeline::keys::REDUCE, &reduce);
   return list;
 }
@@ -132,7 +135,7 @@ storage::PassedList *newPassedList() {
 // Construction
 
 ModelChecker::ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const ServerOptions &options)
-    : ZarvikSystem(parsedSystem, options.trace == 3, options.trace == 2,
+    : ZarvikSystem(parsedSystem, options.trace == kFastestTrace, options.trace == kShortestTrace,
                    (options.representation & kPassedModeBit) != 0),
       options(options) {
   // Queries compiled from now on may hold "deadlock".
@@ -140,15 +143,15 @@ ModelChecker::ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const Server
   checkTraceOptions(this->options);
   model::setVerboseEvaluation(this->options.verboseEvaluation);
   engine::setReductionMode(this->options.reduction);
-  if (this->options.trace == 2) {
+  if (this->options.trace == kShortestTrace) {
     publishedDepthIndex = model::metaTable.find("#depth");
     infimumCost = pruningCost = depthCost;
     model::GlobalState::setCostFunction(depthCost);
-  } else if (this->options.trace == 3) {
+  } else if (this->options.trace == kFastestTrace) {
     infimumCost = pruningCost = timeCost;
   }
   registry.set(engine::kProgressFilter, newJobProgressFilter);
-  if (this->options.order == 2)
+  if (this->options.order == kRandomDepthFirst)
     registry.set(engine::kSortingFilter, engine::newRandomSortingFilter);
   startState = getInitialState();
   publishedListOptions = this->options;

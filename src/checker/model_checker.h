@@ -101,13 +101,14 @@ struct CompiledQuery {
 
 class ModelChecker : public ZarvikSystem {
 public:
-  /// Compiles the system (the trace options decide the hidden entries: trace
-  /// 3 "#tau", trace 2 "#depth", bit 4 of the representation "#passed
-  /// mode"), builds the registry, copies the options and makes them
-  /// consistent (`checkTraceOptions`), publishes the process-wide settings,
-  /// picks the cost functions (trace 2 `depthCost`, trace 3 `timeCost`),
-  /// registers "progress-filter" (and "sorting-filter" for order 2) and takes
-  /// the initial state as start state.
+  /// Compiles the system (the options decide the hidden entries: fastest
+  /// traces "#tau", shortest traces "#depth", kPassedModeBit of the
+  /// representation "#passed mode"), builds the registry, copies the options
+  /// and makes them consistent (`checkTraceOptions`), publishes the
+  /// process-wide settings, picks the cost functions (shortest traces
+  /// `depthCost`, fastest traces `timeCost`), registers "progress-filter"
+  /// (and "sorting-filter" for the random depth-first order) and takes the
+  /// initial state as start state.
   /// Throws what compiling throws, and InvalidOptionsException "Must use LU
   /// normalisation for continous cost" for fastest traces with an
   /// extrapolation kind other than automatic or LU.
@@ -163,7 +164,7 @@ public:
   engine::FilterConfiguration &getRegistry() { return registry; }
   /// The kept reachability stage, or null.
   engine::ReachabilityFilter *getReachabilityStage() const { return reachability; }
-  /// The trace store of the current exploration, or null (trace option 0).
+  /// The trace store of the current exploration, or null (kNoTrace).
   engine::MemoryTraceStore *getTraceStore() const { return traceStore.get(); }
   /// The state the stored exploration started from.
   model::GlobalState *getStartState() const { return startState; }
@@ -221,20 +222,19 @@ private:
 
 // -- Trace options, extrapolation and the deadlock atom ----------------------
 
-/// Fastest traces (trace 3) need LU extrapolation: the automatic kind 0
-/// becomes 3; any other kind than 0 or 3 throws InvalidOptionsException "Must
-/// use LU normalisation for continous cost". Other trace options change
-/// nothing.
+/// Fastest traces need LU extrapolation: the automatic kind becomes LU; any
+/// other kind than those two throws InvalidOptionsException "Must use LU
+/// normalisation for continous cost". Other trace options change nothing.
 void checkTraceOptions(ServerOptions &options);
 
 /// The stage name "normalisation-filter" is pointed at, by the extrapolation
-/// kind (0 automatic, 1 difference, 2 local, 3 LU), whether the model or
-/// property compares clock differences, and whether LU extrapolation is
-/// sound for the property. Throws SystemException "Need difference
-/// extrapolation for system with difference constraints" (kind 2 or 3 with
-/// difference constraints) or "Cannot use LU extrapolation for this
-/// property" (kind 3 without LU allowed); Bug for a kind outside 0-3.
-const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool luAllowed);
+/// kind, whether the model or property compares clock differences, and
+/// whether LU extrapolation is sound for the property. Throws
+/// SystemException "Need difference extrapolation for system with difference
+/// constraints" (local or LU with difference constraints) or "Cannot use LU
+/// extrapolation for this property" (LU without LU allowed); Bug for a kind
+/// outside the enumeration.
+const char *chooseExtrapolation(ExtrapolationKind kind, bool differenceConstraints, bool luAllowed);
 
 /// Whether the front-end expression or any sub-expression is the deadlock
 /// atom. Iterative: a deep query cannot overflow the stack.
@@ -268,16 +268,17 @@ int32_t timeCost(const model::GlobalState *state);
 // -- List factories (read the published list options and list system) -------
 
 /// The passed/waiting list of a reachability stage: bit-state hashing for
-/// representation 2, otherwise a state set (convex hulls for 3, exact for 0
-/// and 1; "old-kolmerat:REDUCE" true for 1) in a sweep-line list when the
-/// options ask for it and the system has progress measures, else in a simple
-/// list. Breadth-first for order 0, depth-first for 1 and 2. Throws Bug
+/// kBitStateHashing, otherwise a state set (convex hulls for kConvexHulls,
+/// exact for the zone representations; "old-kolmerat:REDUCE" true for
+/// kCompactZones) in a sweep-line list when the options ask for it and the
+/// system has progress measures, else in a simple list. Breadth-first for
+/// kBreadthFirst, depth-first for the depth-first orders. Throws Bug
 /// "Representation not supported" or "Order not supported" (the model
 /// checker refuses such options before a run asks).
 storage::PassedWaitingList *newPWList();
 /// The passed list of the liveness and leads-to searches: bit-state for
-/// representation 2, exact for 0 and 1, convex hulls for 3. Throws Bug
-/// "Representation not supported".
+/// kBitStateHashing, exact for kExactZones and kCompactZones, convex hulls
+/// for kConvexHulls. Throws Bug "Representation not supported".
 storage::PassedList *newPassedList();
 
 /// The options the list factories read (the last model checker's).

@@ -83,25 +83,26 @@ CompiledQuery ModelChecker::makeQuery(AbstractJob *job) {
 
 void ModelChecker::check(AbstractJob *job) {
   // Any integer is a valid option value; the lists exist for 0-3 only.
-  if (options.representation < 0 || options.representation > 3)
+  if (!isSupported(options.representation))
     throw ProtocolError("Representation not supported");
   compile();
   run(makeQuery(job), job);
 }
 
-const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool luAllowed) {
+const char *chooseExtrapolation(ExtrapolationKind kind, bool differenceConstraints,
+                                bool luAllowed) {
   switch (kind) {
-  case 0:
+  case kAutomaticExtrapolation:
     if (differenceConstraints)
       return engine::kDifferenceNormalisationFilter;
     return luAllowed ? engine::kLULocalNormalisationFilter : engine::kLocalNormalisationFilter;
-  case 1:
+  case kDifferenceExtrapolation:
     return engine::kDifferenceNormalisationFilter;
-  case 2:
-  case 3:
+  case kLocalExtrapolation:
+  case kLUExtrapolation:
     if (differenceConstraints)
       throw SystemException("Need difference extrapolation for system with difference constraints");
-    if (kind == 2)
+    if (kind == kLocalExtrapolation)
       return engine::kLocalNormalisationFilter;
     if (!luAllowed)
       throw SystemException("Cannot use LU extrapolation for this property");
@@ -114,7 +115,7 @@ const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool l
 void ModelChecker::prepare(model::GlobalState *start, engine::NormalisationInfo &bounds,
                            bool luAllowed) {
   assert(start);
-  if (options.trace == 3) {
+  if (options.trace == kFastestTrace) {
     const int32_t hidden = model::ClockInfo::hiddenClock();
     if (hidden >= 0 && hidden < bounds.dimension())
       bounds.maxUpper[static_cast<size_t>(hidden)] = engine::kNoConstantLimit;
@@ -130,12 +131,13 @@ void ModelChecker::prepare(model::GlobalState *start, engine::NormalisationInfo 
     const bool sweepLine = options.sweepLine && !system->getProgressMeasures().empty();
     if (reachability && !differenceConstraints && bounds == storedBounds &&
         start->equals(*startState) && !infimumCost && !supremumCost && !pruningCost &&
-        options.representation != 2 && options.reuse && luAllowed == lastLU && !sweepLine) {
+        options.representation != kBitStateHashing && options.reuse && luAllowed == lastLU &&
+        !sweepLine) {
       releaseState(start);
       reused = true;
       return;
     }
-    if (options.trace != 0)
+    if (options.trace != kNoTrace)
       newStore = new engine::MemoryTraceStore();
   } catch (...) {
     // The start state is ours until it becomes the stored one.
@@ -180,8 +182,8 @@ void ModelChecker::run(const CompiledQuery &query, AbstractJob *job) {
   try {
     prepare(start, propertyBounds, query.luAllowed);
     const bool unsafeExtrapolation = differenceConstraints && hasNonZeroClockReset();
-    under = options.representation == 2;
-    over = options.representation == 3 || unsafeExtrapolation;
+    under = options.representation == kBitStateHashing;
+    over = options.representation == kConvexHulls || unsafeExtrapolation;
     if (under && unsafeExtrapolation) {
       job->error(kUnderApproximationMessage);
       return;
@@ -225,7 +227,7 @@ void ModelChecker::run(const CompiledQuery &query, AbstractJob *job) {
   int grade = found ? (over ? 1 : 0) : (under ? 1 : 2);
   if (type == kAlways || type == kInevitable || type == kLeadsTo)
     grade = 2 - grade;
-  if (found && !over && options.trace != 0 && traceStore)
+  if (found && !over && options.trace != kNoTrace && traceStore)
     job->setTraces(traceStore->createTraceFromRoot(first), traceStore->createTrace(first, second));
   static constexpr JobStatus kByGrade[] = {kSatisfied, kMaybe, kNotSatisfied};
   job->setStatus(kByGrade[grade]);

@@ -41,10 +41,21 @@ void ModelChecker::setupReachability() {
 
 ReachabilityResult ModelChecker::runReachability(base::Handle<model::TCTLExpression> expression) {
   setupReachability();
-  if (options.trace < 0 || options.trace > 3)
+  // The cheapest goal is kept for the cost-ordered traces; otherwise the
+  // first one found ends the run.
+  std::unique_ptr<StopSink> sink;
+  switch (options.trace) {
+  case kNoTrace:
+  case kSomeTrace:
+    sink.reset(new StopSink(reachability, infimumCost));
+    break;
+  case kShortestTrace:
+  case kFastestTrace:
+    sink.reset(new MinCostSink(reachability, infimumCost));
+    break;
+  default:
     throw Bug("Cannot handle the requested trace type.");
-  std::unique_ptr<StopSink> sink(options.trace < 2 ? new StopSink(reachability, infimumCost)
-                                                   : new MinCostSink(reachability, infimumCost));
+  }
   // With a deadlock atom the exploration reports every state and the exact
   // test cuts them; otherwise the exploration's own test decides.
   std::unique_ptr<QueryCutFilter> cut;

@@ -92,14 +92,14 @@ TEST(ModelCheckerSetup, ExtrapolationTable) {
   for (const Case &c : cases) {
     std::string got;
     try {
-      got = chooseExtrapolation(c.kind, c.differences, c.lu);
+      got = chooseExtrapolation(static_cast<ExtrapolationKind>(c.kind), c.differences, c.lu);
     } catch (const SystemException &e) {
       got = e.what();
     }
     EXPECT_EQ(got, c.expected) << "kind " << c.kind << " differences " << c.differences << " lu "
                                << c.lu;
   }
-  EXPECT_THROW(chooseExtrapolation(4, false, true), Bug);
+  EXPECT_THROW(chooseExtrapolation(static_cast<ExtrapolationKind>(4), false, true), Bug);
 }
 
 /// The kind of stage "normalisation-filter" makes now.
@@ -176,8 +176,8 @@ TEST(ModelCheckerSetup, TraceOptionsNeedLU) {
   for (int32_t trace = 0; trace <= 3; ++trace)
     for (int32_t kind = 0; kind <= 3; ++kind) {
       ServerOptions o;
-      o.trace = trace;
-      o.extrapolationKind = kind;
+      o.trace = static_cast<TraceOption>(trace);
+      o.extrapolationKind = static_cast<ExtrapolationKind>(kind);
       if (trace == 3 && (kind == 1 || kind == 2)) {
         try {
           checkTraceOptions(o);
@@ -192,7 +192,7 @@ TEST(ModelCheckerSetup, TraceOptionsNeedLU) {
     }
   ParsedModel parsed(kOneClock);
   ServerOptions o = optionsOf(0, 0, 1, 3);
-  o.extrapolationKind = 2;
+  o.extrapolationKind = kLocalExtrapolation;
   EXPECT_THROW(ModelChecker(&parsed.system, o), InvalidOptionsException);
   EXPECT_EQ(ZarvikSystem::getActive(), nullptr);
 }
