@@ -43,8 +43,8 @@ void ZarvikSystem::compileAnew() {
 
   // A zone's dimension is 8 bits: the reference clock, the model's clocks
   // and the hidden clock must fit.
-  if (model::ClockInfo::size() + (fastest ? 1 : 0) > kMaxClocks)
-    throw RuntimeError("Cannot handle systems with more than %d clocks", kMaxClocks);
+  if (model::ClockInfo::size() + (fastest ? 1 : 0) > kMaxZoneDimension)
+    throw RuntimeError("Cannot handle systems with more than %d clocks", kMaxZoneDimension);
   if (fastest)
     model::ClockInfo::setHiddenClock(model::ClockInfo::add("#tau"));
   if (shortest)

@@ -31,6 +31,7 @@
 #include "base/handle.h"
 #include "base/object.h"
 #include "compiler/compiler.h"
+#include "dbm/dbm.h"
 #include "frontend/system.h"
 #include "model/global_state.h"
 #include "model/system.h"
@@ -43,9 +44,10 @@ class PropertyBuilder;
 
 class ZarvikSystem : public base::Object {
 public:
-  /// The most clock-table entries a zone can hold, the reference clock and
-  /// the hidden clock included (the zone's dimension is 8 bits).
-  static constexpr int32_t kMaxClocks = 255;
+  /// The most clock-table entries a system may have, the reference clock and
+  /// the hidden clock included: they are the zone's dimension, which the
+  /// zone operations bound by DBM_MAX_DIM.
+  static constexpr int32_t kMaxZoneDimension = static_cast<int32_t>(DBM_MAX_DIM);
 
   /// Stores the arguments and compiles at once (see `compile`).
   /// `parsedSystem` is borrowed, type-checked and must outlive this object.
