@@ -202,7 +202,7 @@ void BM_RestrictedDelaySixDisjuncts(benchmark::State &state) {
   ErrorHandler errors;
   ZOLT::loadTextModelFromMemory("clock x, y; process P() { state L; init L; } system P;", &errors,
                                 &parsed, true);
-  Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed, false, false, false));
+  Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed));
   Handle<model::System> system = loaded->getSystem();
   Handle<checker::PropertyBuilder> builder = loaded->newPropertyBuilder();
   builder->parse("E[] x < 2 || (x >= 2 && x < 4) || (x >= 4 && x < 6) || (x >= 6 && x < 8)"

@@ -38,6 +38,15 @@ void publishListSystem(model::System *system) {
     old->release();
 }
 
+/// The hidden entries the options ask for.
+HiddenEntries hiddenEntriesFor(const ServerOptions &options) {
+  HiddenEntries hidden;
+  hidden.tau = options.trace == kFastestTrace;
+  hidden.depth = options.trace == kShortestTrace;
+  hidden.passedMode = (options.representation & kPassedModeBit) != 0;
+  return hidden;
+}
+
 } // namespace
 
 const ServerOptions &listOptions() { return publishedListOptions; }
@@ -135,9 +144,7 @@ storage::PassedList *newPassedList() {
 // Construction
 
 ModelChecker::ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const ServerOptions &options)
-    : ZarvikSystem(parsedSystem, options.trace == kFastestTrace, options.trace == kShortestTrace,
-                   (options.representation & kPassedModeBit) != 0),
-      options(options) {
+    : ZarvikSystem(parsedSystem, hiddenEntriesFor(options)), options(options) {
   // Queries compiled from now on may hold "deadlock".
   installDeadlockAtom();
   checkTraceOptions(this->options);

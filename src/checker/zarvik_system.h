@@ -42,6 +42,16 @@ namespace checker {
 
 class PropertyBuilder;
 
+/// The hidden entries a compilation adds (see above); none by default.
+struct HiddenEntries {
+  /// The clock "#tau" of fastest traces.
+  bool tau = false;
+  /// The meta variable "#depth" of shortest traces.
+  bool depth = false;
+  /// The meta variable "#passed mode".
+  bool passedMode = false;
+};
+
 class ZarvikSystem : public base::Object {
 public:
   /// The most clock-table entries a system may have, the reference clock and
@@ -51,8 +61,8 @@ public:
 
   /// Stores the arguments and compiles at once (see `compile`).
   /// `parsedSystem` is borrowed, type-checked and must outlive this object.
-  ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem, bool fastest, bool shortest,
-               bool passedMode);
+  explicit ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem,
+                        HiddenEntries hidden = HiddenEntries());
   /// Deactivates this system when it is the active one (an inactive one
   /// leaves the active system's tables alone), then drops the compiled
   /// system and the compiler.
@@ -100,17 +110,13 @@ public:
   /// `compile`).
   bool hasNonZeroClockReset();
   ZOLT::TimedAutomataSystem *getParsedSystem() const { return parsedSystem; }
-  bool isFastest() const { return fastest; }
-  bool isShortest() const { return shortest; }
-  bool isPassedMode() const { return passedMode; }
+  const HiddenEntries &getHiddenEntries() const { return hidden; }
 
 private:
   void compileAnew();
 
   ZOLT::TimedAutomataSystem *parsedSystem;
-  bool fastest;
-  bool shortest;
-  bool passedMode;
+  HiddenEntries hidden;
   bool nonZeroClockReset = false;
   base::Handle<compiler::Compiler> compiler;
   base::Handle<model::System> system;

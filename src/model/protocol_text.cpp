@@ -71,7 +71,8 @@ void writeFull(std::ostream &out, const region &zone, uint32_t hidden) {
 
 } // namespace
 
-void printForProtocol(std::ostream &out, const GlobalState &state, bool minimal) {
+void printForProtocol(std::ostream &out, const GlobalState &state, ZoneFormat format) {
+  assert(format == kEveryConstraint || format == kMinimalConstraints);
   for (int32_t p = 0; p < state.processCount; ++p)
     writeNumber(out, state.location(p)->index);
   out.write(".\n", 2);
@@ -81,7 +82,7 @@ void printForProtocol(std::ostream &out, const GlobalState &state, bool minimal)
   const uint32_t hidden = static_cast<uint32_t>(ClockInfo::hiddenClock());
   if (zone.isEmpty())
     writeConstraint(out, 0, 0, dbm_LS_ZERO);
-  else if (minimal)
+  else if (format == kMinimalConstraints)
     writeMinimal(out, zone, hidden);
   else
     writeFull(out, zone, hidden);

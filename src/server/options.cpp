@@ -6,12 +6,13 @@
 #include <ostream>
 
 #include "base/exceptions.h"
+#include "model/protocol_text.h"
 #include "server/protocol.h"
 #include "server/state.h"
 #include "server/word_table.h"
 
 ServerOptions serverOptions;
-int32_t zoneFormat = 1;
+int32_t zoneFormat = model::kMinimalConstraints;
 bool normalise = false;
 bool storeFlag = false;
 
@@ -173,7 +174,7 @@ void setOption(const std::string &line) {
     break;
   case ZONE_FORMAT: {
     const int32_t format = readInt(value);
-    if (format != 0 && format != 1)
+    if (format != model::kEveryConstraint && format != model::kMinimalConstraints)
       throw ProtocolError("Invalid zone format");
     store(zoneFormat, format);
     break;

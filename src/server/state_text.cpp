@@ -229,9 +229,9 @@ private:
 } // namespace
 
 void printState(std::ostream &out, const model::GlobalState &state) {
-  if (zoneFormat != 0 && zoneFormat != 1)
+  if (zoneFormat != model::kEveryConstraint && zoneFormat != model::kMinimalConstraints)
     throw Bug("Invalid zone format");
-  model::printForProtocol(out, state, zoneFormat == 1);
+  model::printForProtocol(out, state, static_cast<model::ZoneFormat>(zoneFormat));
 }
 
 model::GlobalState *readState(std::istream &in, checker::ZarvikSystem &system) {
