@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "base/exceptions.h"
-#include "model/protocol_text.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 #include "server/word_table.h"
 

@@ -9,11 +9,11 @@
 #include "checker/model_checker.h"
 #include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
-#include "model/protocol_text.h"
 #include "model/system.h"
 #include "pipeline/collection.h"
 #include "pipeline/keys.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 #include "server/state_text.h"
 

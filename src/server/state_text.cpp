@@ -7,12 +7,12 @@
 #include "base/exceptions.h"
 #include "dbm/dbm.h"
 #include "model/process.h"
-#include "model/protocol_text.h"
 #include "model/region.h"
 #include "model/system.h"
 #include "model/tables.h"
 #include "server/options.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 
 namespace {
 

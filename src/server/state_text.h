@@ -2,7 +2,7 @@
 #define ZARVIK_SERVER_STATE_TEXT_H
 
 // Reading and writing state texts on the protocol (the form itself is
-// described in model/protocol_text.h).
+// described in server/protocol_text.h).
 
 #include <iosfwd>
 

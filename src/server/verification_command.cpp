@@ -8,9 +8,9 @@
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
 #include "checker/trace_replay.h"
-#include "model/protocol_text.h"
 #include "model/region.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 
 Job::Job(base::Handle<model::System> system, const checker::PropertyRecord &record)

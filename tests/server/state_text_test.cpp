@@ -7,7 +7,7 @@
 
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
-#include "model/protocol_text.h"
+#include "server/protocol_text.h"
 #include "server/server_fixture.h"
 #include "server/state.h"
 

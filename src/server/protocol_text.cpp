@@ -1,4 +1,4 @@
-#include "model/protocol_text.h"
+#include "server/protocol_text.h"
 
 #include <cassert>
 #include <charconv>

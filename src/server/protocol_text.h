@@ -21,8 +21,8 @@
 // The writers read the process-wide tables, so the state must belong to the
 // active loaded system. Single-threaded (the minimal form works in a scratch
 // buffer shared by all calls).
-#ifndef ZARVIK_MODEL_PROTOCOL_TEXT_H
-#define ZARVIK_MODEL_PROTOCOL_TEXT_H
+#ifndef ZARVIK_SERVER_PROTOCOL_TEXT_H
+#define ZARVIK_SERVER_PROTOCOL_TEXT_H
 
 #include <cstdint>
 #include <iosfwd>
