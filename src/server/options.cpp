@@ -12,7 +12,7 @@
 #include "server/word_table.h"
 
 ServerOptions serverOptions;
-int32_t zoneFormat = model::kMinimalConstraints;
+int32_t zoneFormat = kMinimalConstraints;
 bool normalise = false;
 bool storeFlag = false;
 
@@ -174,7 +174,7 @@ void setOption(const std::string &line) {
     break;
   case ZONE_FORMAT: {
     const int32_t format = readInt(value);
-    if (format != model::kEveryConstraint && format != model::kMinimalConstraints)
+    if (format != kEveryConstraint && format != kMinimalConstraints)
       throw ProtocolError("Invalid zone format");
     store(zoneFormat, format);
     break;

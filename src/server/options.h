@@ -17,7 +17,7 @@ using checker::ServerOptions;
 /// The options handed to every new model checker; changed only by
 /// "setOptions".
 extern ServerOptions serverOptions;
-/// Zone form of the state texts, a model::ZoneFormat code as the client sent
+/// Zone form of the state texts, a ZoneFormat code as the client sent
 /// it. Initially the minimal constraint set.
 extern int32_t zoneFormat;
 /// Stored by "setOptions"; nothing reads it. Initially false.

@@ -30,8 +30,6 @@
 #include "model/edge.h"
 #include "model/global_state.h"
 
-namespace model {
-
 /// Turns a raw bound into the protocol's form and back: the lowest bit is
 /// inverted either way.
 inline int32_t protocolBound(int32_t raw) { return raw ^ 1; }
@@ -52,12 +50,10 @@ enum ZoneFormat : int32_t {
 /// back as empty.
 /// Expects: `state` a state of the active system whose zone is closed;
 /// `format` one of the enumeration.
-void printForProtocol(std::ostream &out, const GlobalState &state, ZoneFormat format);
+void printForProtocol(std::ostream &out, const model::GlobalState &state, ZoneFormat format);
 
 /// Writes the edge line of `edge`, with its newline.
 /// Expects: the edge belongs to a finished process (its `process` is set).
-void printForProtocol(std::ostream &out, const Edge &edge);
-
-} // namespace model
+void printForProtocol(std::ostream &out, const model::Edge &edge);
 
 #endif

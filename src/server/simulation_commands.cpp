@@ -115,7 +115,7 @@ bool PrintTransitionSink::put(engine::TransitionItem *item) {
   printState(out, *source.getSource());
   out << item->second.size() << '\n';
   for (const model::Edge *edge : item->second)
-    model::printForProtocol(out, *edge);
+    printForProtocol(out, *edge);
   out << ".\n";
   printState(out, *target.state);
   return true;

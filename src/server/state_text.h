@@ -9,7 +9,7 @@
 #include "checker/zarvik_system.h"
 #include "model/global_state.h"
 
-/// Writes the state text of `state` in the model::ZoneFormat the option cell
+/// Writes the state text of `state` in the ZoneFormat the option cell
 /// `zoneFormat` holds. Throws Bug "Invalid zone format" for any other value
 /// (the option never stores one).
 void printState(std::ostream &out, const model::GlobalState &state);

@@ -90,14 +90,14 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
 
   out << whole->length() << ' ' << (loop ? loop->length() : 0) << '\n';
   const checker::Path *node = checker::Path::linkForward(end.get());
-  model::printForProtocol(out, *node->getState(), model::kMinimalConstraints);
+  printForProtocol(out, *node->getState(), kMinimalConstraints);
   for (node = node->getForward(); node != nullptr; node = node->getForward()) {
     const model::ConstEdgeArray edges = node->getEdges();
     out << edges.size() << '\n';
     for (const model::Edge *edge : edges)
-      model::printForProtocol(out, *edge);
+      printForProtocol(out, *edge);
     out << ".\n";
-    model::printForProtocol(out, *node->getState(), model::kMinimalConstraints);
+    printForProtocol(out, *node->getState(), kMinimalConstraints);
   }
   out << ".\n";
 }
