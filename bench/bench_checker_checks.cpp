@@ -83,11 +83,12 @@ class BenchJob : public checker::AbstractJob {
 public:
   BenchJob(base::Handle<model::System> system, const checker::PropertyRecord &record)
       : system(std::move(system)), type(record.type), expression(record.expression),
-        collector(new pipeline::DefaultStatisticsCollector) {}
+        property(record.property), collector(new pipeline::DefaultStatisticsCollector) {}
   void setTraces(base::Handle<engine::Trace>, base::Handle<engine::Trace>) override {}
   void setStatus(checker::JobStatus value) override { status = value; }
   checker::PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  base::Handle<model::TCTLExpression> getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return collector.get(); }
   void progress() override {}
   void loadInitialState(model::GlobalState *state) override {
@@ -104,6 +105,7 @@ private:
   base::Handle<model::System> system;
   checker::PropertyType type;
   ZOLT::expression_t expression;
+  base::Handle<model::TCTLExpression> property;
   base::Handle<pipeline::DefaultStatisticsCollector> collector;
   checker::JobStatus status = checker::kNone;
 };
@@ -126,13 +128,15 @@ bool setOption(checker::ServerOptions &options, const char *argument) {
   std::string name(argument, equals - argument);
   int32_t value = static_cast<int32_t>(std::atoi(equals + 1));
   if (name == "order")
-    options.order = (value == 1 || value == 2) ? value : 0;
+    options.order = value == checker::kDepthFirst || value == checker::kRandomDepthFirst
+                        ? static_cast<checker::SearchOrder>(value)
+                        : checker::kBreadthFirst;
   else if (name == "representation")
-    options.representation = value;
+    options.representation = static_cast<checker::Representation>(value);
   else if (name == "reduction")
-    options.reduction = value;
+    options.reduction = static_cast<engine::ReductionMode>(value);
   else if (name == "trace")
-    options.trace = value;
+    options.trace = static_cast<checker::TraceOption>(value);
   else
     return false;
   return true;

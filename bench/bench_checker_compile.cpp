@@ -77,8 +77,7 @@ void BM_CompileGeneratedModel(benchmark::State &state) {
   }
   size_t edges = 0;
   for (auto _ : state) {
-    Handle<checker::ZarvikSystem> loaded(
-        new checker::ZarvikSystem(&parsed.system, false, false, false));
+    Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed.system));
     edges = 0;
     for (const auto &p : loaded->getSystem()->getProcesses())
       edges += p->edges.size();
@@ -122,8 +121,7 @@ void BM_CompileManyNames(benchmark::State &state) {
     return;
   }
   for (auto _ : state) {
-    Handle<checker::ZarvikSystem> loaded(
-        new checker::ZarvikSystem(&parsed.system, false, false, false));
+    Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed.system));
     benchmark::DoNotOptimize(loaded.get());
     loaded = nullptr;
   }
@@ -157,8 +155,7 @@ struct Fixture {
       error = std::string("cannot load ") + path;
       return;
     }
-    loaded = Handle<checker::ZarvikSystem>(
-        new checker::ZarvikSystem(&parsed.system, false, false, false));
+    loaded = Handle<checker::ZarvikSystem>(new checker::ZarvikSystem(&parsed.system));
     delayed = loaded->getInitialState();
     delayed->delay();
     for (const auto &p : loaded->getSystem()->getProcesses())

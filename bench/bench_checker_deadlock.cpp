@@ -54,7 +54,7 @@ struct Fixture {
     const std::string text = generatedModel(clocks, combinations);
     if (!ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &parsed, true))
       std::fprintf(stderr, "model does not load\n");
-    loaded = Handle<checker::ZarvikSystem>(new checker::ZarvikSystem(&parsed, false, false, false));
+    loaded = Handle<checker::ZarvikSystem>(new checker::ZarvikSystem(&parsed));
     checker::installDeadlockAtom();
     atom = checker::newDeadlockAtom(loaded->getSystem());
     negation = atom->negate();

@@ -36,6 +36,7 @@ public:
   void setStatus(checker::JobStatus s) override { status = s; }
   checker::PropertyType getType() override { return record.type; }
   ZOLT::expression_t getExpression() override { return record.expression; }
+  base::Handle<model::TCTLExpression> getProperty() override { return record.property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override { ++transitions; }
   void loadInitialState(model::GlobalState *state) override {
@@ -62,7 +63,7 @@ checker::PropertyRecord parseQuery(checker::ModelChecker &mc, const char *text) 
 void BM_UnreachableGoal(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   checker::ServerOptions options;
-  options.representation = static_cast<int32_t>(state.range(1));
+  options.representation = static_cast<checker::Representation>(state.range(1));
   options.progress = true; // the job counts the transitions
   ZOLT::TimedAutomataSystem parsed;
   ZOLT::ErrorHandler errors;

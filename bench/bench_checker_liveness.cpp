@@ -57,11 +57,13 @@ storage::PassedList *newRecordedPassedList() { return lastList = checker::newPas
 class BenchJob : public checker::AbstractJob {
 public:
   BenchJob(Handle<model::System> system, const checker::PropertyRecord &record)
-      : system(std::move(system)), type(record.type), expression(record.expression) {}
+      : system(std::move(system)), type(record.type), expression(record.expression),
+        property(record.property) {}
   void setTraces(Handle<engine::Trace>, Handle<engine::Trace>) override {}
   void setStatus(checker::JobStatus value) override { status = value; }
   checker::PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  Handle<model::TCTLExpression> getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override {}
   void loadInitialState(model::GlobalState *state) override {
@@ -73,6 +75,7 @@ public:
   Handle<model::System> system;
   checker::PropertyType type;
   ZOLT::expression_t expression;
+  Handle<model::TCTLExpression> property;
   checker::JobStatus status = checker::kNone;
 };
 
@@ -86,7 +89,7 @@ struct Loaded {
     if (errors.hasErrors())
       throw std::runtime_error("model: " + errors.getErrors().front().message);
     checker::ServerOptions options;
-    options.representation = 0;
+    options.representation = checker::kExactZones;
     checker = Handle<checker::ModelChecker>(new checker::ModelChecker(&parsed, options));
     checker->getRegistry().set(engine::kNewSuccessorFilter, &newCountingSuccessorFilter);
   }
@@ -199,7 +202,7 @@ void BM_RestrictedDelaySixDisjuncts(benchmark::State &state) {
   ErrorHandler errors;
   ZOLT::loadTextModelFromMemory("clock x, y; process P() { state L; init L; } system P;", &errors,
                                 &parsed, true);
-  Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed, false, false, false));
+  Handle<checker::ZarvikSystem> loaded(new checker::ZarvikSystem(&parsed));
   Handle<model::System> system = loaded->getSystem();
   Handle<checker::PropertyBuilder> builder = loaded->newPropertyBuilder();
   builder->parse("E[] x < 2 || (x >= 2 && x < 4) || (x >= 4 && x < 6) || (x >= 6 && x < 8)"

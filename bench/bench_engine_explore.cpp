@@ -100,12 +100,12 @@ Outcome explore(model::System *system, bool trace) {
 void BM_ExploreFischer(benchmark::State &state) {
   Fischer model(static_cast<int>(state.range(0)));
   compactStore = state.range(1) != 0;
-  engine::setReductionMode(static_cast<int>(state.range(2)));
+  engine::setReductionMode(static_cast<engine::ReductionMode>(state.range(2)));
   bool trace = state.range(3) != 0;
   Outcome outcome;
   for (auto _ : state)
     outcome = explore(model.system.get(), trace);
-  engine::setReductionMode(0);
+  engine::setReductionMode(engine::kNoReduction);
   if (outcome.reported != 0)
     state.SkipWithError("mutual exclusion violated");
   rusage usage{};

@@ -31,8 +31,8 @@ std::string counterModel() {
 }
 
 void BM_WriteTrace(benchmark::State &state) {
-  serverOptions.trace = 1;
-  serverOptions.representation = 0;
+  serverOptions.trace = checker::kSomeTrace;
+  serverOptions.representation = checker::kExactZones;
   std::istringstream model(counterModel());
   std::ostringstream answer;
   handleNewXMLSystem2(model, answer);

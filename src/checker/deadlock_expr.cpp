@@ -22,15 +22,18 @@ model::GlobalState *stateOf(model::PublicState &view) {
   return state;
 }
 
-/// Replaces each state of the list by the zones of its region (of its
-/// non-deadlocked part when `complement`), inserted in front of it.
-void restrictToRegion(DeadlockHelper &helper, model::StateList &states, bool complement) {
+/// Which part of a state `restrictToRegion` keeps.
+enum class DeadlockPart : bool { kDeadlocked, kNotDeadlocked };
+
+/// Replaces each state of the list by the zones of the part of it named by
+/// `part`, inserted in front of it.
+void restrictToRegion(DeadlockHelper &helper, model::StateList &states, DeadlockPart part) {
   const int dim = model::ClockInfo::size();
   for (auto it = states.begin(); it != states.end();) {
     model::GlobalState *state = *it;
     assert(static_cast<int>(state->zone->getDim()) == dim);
     cdd rest = helper.deadlockedRegion(state);
-    if (complement) {
+    if (part == DeadlockPart::kNotDeadlocked) {
       cdd zone = state->zone->toCDD();
       rest = cdd_apply(zone, cdd_not(rest), cddop_and);
       if (cdd_is_null(rest))
@@ -94,7 +97,7 @@ bool CDDDeadlockExpr::evaluate(model::PublicState &state) {
 }
 
 void CDDDeadlockExpr::restrictStates(model::StateList &states) {
-  restrictToRegion(*helper, states, false);
+  restrictToRegion(*helper, states, DeadlockPart::kDeadlocked);
 }
 
 // -- NotDeadlockExpr ------------------------------------------------------------
@@ -116,7 +119,7 @@ bool NotDeadlockExpr::evaluate(model::PublicState &state) {
 }
 
 void NotDeadlockExpr::restrictStates(model::StateList &states) {
-  restrictToRegion(*helper, states, true);
+  restrictToRegion(*helper, states, DeadlockPart::kNotDeadlocked);
 }
 
 } // namespace checker

@@ -202,7 +202,7 @@ bool DeadlockDetector::isDeadlocked(model::GlobalState *state) {
   for (const model::Disjunct &disjunct : negationDisjuncts) {
     OwnedStateList parts;
     parts.add(waited->clone());
-    restrictToConjuncts(parts.states, disjunct, true);
+    restrictToConjuncts(parts.states, disjunct, ClockFreeConjuncts::kTest);
     while (!parts.states.empty()) {
       model::GlobalState *part = parts.states.front();
       if (!part->zone->isEmpty()) {

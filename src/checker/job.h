@@ -13,6 +13,7 @@
 #include "engine/trace.h"
 #include "frontend/expression.h"
 #include "model/global_state.h"
+#include "model/tctl_expression.h"
 #include "pipeline/statistics.h"
 
 #include <cstdint>
@@ -52,6 +53,10 @@ public:
   /// The whole quantified query as the front end built it: its first
   /// sub-expression is the operand (both operands for leads-to).
   virtual ZOLT::expression_t getExpression() = 0;
+  /// The operand compiled by the property builder with the checker's
+  /// compiler (leads-to: an OrExpr of premise and conclusion); the check
+  /// decides this property and compiles nothing itself. Not null.
+  virtual base::Handle<model::TCTLExpression> getProperty() = 0;
   /// A collector that the exploration registers its counters with, or null.
   virtual pipeline::StatisticsCollector *getStatistics() = 0;
   /// Called once per transition the exploration computes, when the options

@@ -57,7 +57,7 @@ LivenessResult ModelChecker::runLiveness(base::Handle<model::TCTLExpression> pro
   // proves nothing there; the deadlock atom evaluated whole on chained
   // disjuncts widens or narrows the search.
   if (result.found ? approx.foundUncertain
-                   : (approx.notFoundUncertain || getOptions().representation == 3))
+                   : (approx.notFoundUncertain || getOptions().representation == kConvexHulls))
     result.maybe = true;
   return result;
 }
@@ -86,7 +86,7 @@ LeadsToResult ModelChecker::runLeadsTo(base::Handle<model::TCTLExpression> prope
   model::TCTLExpressionHandle notQ = leadsTo->getRight()->negate();
   const LivenessApproximation approx = approximation(*notQ);
   if (!result.holds ? approx.foundUncertain
-                    : (approx.notFoundUncertain || getOptions().representation == 3))
+                    : (approx.notFoundUncertain || getOptions().representation == kConvexHulls))
     result.maybe = true;
   return result;
 }

@@ -1,6 +1,6 @@
-// The model checker's set-up: construction and the published settings, the
-// compilation of queries, the reuse decision and the fresh set-up, and the
-// list factories.
+// The model checker's construction: the settings it publishes for the
+// run-time model, the engine and the list factories, the cost functions of
+// the trace options, and the list factories themselves.
 #include "checker/model_checker.h"
 
 #include "base/exceptions.h"
@@ -9,8 +9,6 @@
 #include "engine/reachability_filter.h"
 #include "engine/reduction_mode.h"
 #include "engine/sorting_filter.h"
-#include "frontend/constants.h"
-#include "model/clock_expr.h"
 #include "model/network.h"
 #include "model/tables.h"
 #include "pipeline/keys.h"
@@ -20,7 +18,6 @@
 #include "storage/sweep_line.h"
 
 #include <cassert>
-#include <vector>
 
 namespace checker {
 
@@ -41,18 +38,14 @@ void publishListSystem(model::System *system) {
     old->release();
 }
 
-// Bit 4 of the representation asks for the hidden "#passed mode" variable.
-constexpr int32_t kPassedModeBit = 16;
-
-/// The most atoms one clock conjunction of an expression holds.
-class LargestConjunction : public model::TCTLVisitor {
-public:
-  void visitClock(model::ClockExpr &e) override {
-    if (e.getAtoms().size() > most)
-      most = e.getAtoms().size();
-  }
-  size_t most = 0;
-};
+/// The hidden entries the options ask for.
+HiddenEntries hiddenEntriesFor(const ServerOptions &options) {
+  HiddenEntries hidden;
+  hidden.tau = options.trace == kFastestTrace;
+  hidden.depth = options.trace == kShortestTrace;
+  hidden.passedMode = (options.representation & kPassedModeBit) != 0;
+  return hidden;
+}
 
 } // namespace
 
@@ -79,56 +72,15 @@ int32_t timeCost(const model::GlobalState *state) {
 }
 
 // ---------------------------------------------------------------------------
-// Options, extrapolation and the deadlock atom
+// Trace options
 
 void checkTraceOptions(ServerOptions &options) {
-  if (options.trace != 3)
+  if (options.trace != kFastestTrace)
     return;
-  if (options.extrapolationKind == 0)
-    options.extrapolationKind = 3;
-  else if (options.extrapolationKind != 3)
+  if (options.extrapolationKind == kAutomaticExtrapolation)
+    options.extrapolationKind = kLUExtrapolation;
+  else if (options.extrapolationKind != kLUExtrapolation)
     throw InvalidOptionsException("Must use LU normalisation for continous cost");
-}
-
-const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool luAllowed) {
-  switch (kind) {
-  case 0:
-    if (differenceConstraints)
-      return engine::kDifferenceNormalisationFilter;
-    return luAllowed ? engine::kLULocalNormalisationFilter : engine::kLocalNormalisationFilter;
-  case 1:
-    return engine::kDifferenceNormalisationFilter;
-  case 2:
-  case 3:
-    if (differenceConstraints)
-      throw SystemException("Need difference extrapolation for system with difference constraints");
-    if (kind == 2)
-      return engine::kLocalNormalisationFilter;
-    if (!luAllowed)
-      throw SystemException("Cannot use LU extrapolation for this property");
-    return engine::kLULocalNormalisationFilter;
-  default:
-    throw Bug("Extrapolation kind %d not supported", kind);
-  }
-}
-
-bool containsDeadlock(const ZOLT::expression_t &expression) {
-  std::vector<ZOLT::expression_t> pending{expression};
-  while (!pending.empty()) {
-    const ZOLT::expression_t e = pending.back();
-    pending.pop_back();
-    if (e.empty())
-      continue;
-    if (e.getKind() == ZOLT::Constants::DEADLOCK)
-      return true;
-    for (uint32_t k = 0; k < e.getSize(); ++k)
-      pending.push_back(e[k]);
-  }
-  return false;
-}
-
-bool isLUAllowed(PropertyType type, const ZOLT::expression_t &expression) {
-  return (type == kAlways || type == kReachable) && !containsDeadlock(expression);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,27 +88,33 @@ bool isLUAllowed(PropertyType type, const ZOLT::expression_t &expression) {
 
 storage::PassedWaitingList *newPWList() {
   const ServerOptions &o = publishedListOptions;
-  if (o.representation > 3)
+  if (!isSupported(o.representation))
     throw Bug("Representation not supported");
+  // The storage's order kinds: 0 breadth-first, 1 depth-first (the random
+  // order is a depth-first list behind a sorting stage).
   int orderKind;
-  if (o.order == 0)
+  switch (o.order) {
+  case kBreadthFirst:
     orderKind = 0;
-  else if (o.order == 1 || o.order == 2)
+    break;
+  case kDepthFirst:
+  case kRandomDepthFirst:
     orderKind = 1;
-  else
+    break;
+  default:
     throw Bug("Order not supported");
-  if (o.representation == 2)
+  }
+  if (o.representation == kBitStateHashing)
     return storage::newBitStateHashingPassedWaitingList(orderKind);
-  if (o.representation < 0)
-    throw Bug("Representation not supported");
-  const int setKind = o.representation == 3 ? 1 : 0;
+  // The storage's set kinds: 0 exact zones, 1 convex hulls.
+  const int setKind = o.representation == kConvexHulls ? 1 : 0;
   storage::PassedWaitingList *list;
   if (o.sweepLine && publishedListSystem && !publishedListSystem->getProgressMeasures().empty())
     list = storage::makeSweepLinePassedWaitingList(orderKind, setKind,
                                                    publishedListSystem->getProgressMeasures());
   else
     list = storage::makeSimplePassedWaitingList(orderKind, setKind);
-  bool reduce = o.representation == 1;
+  bool reduce = o.representation == kCompactZones;
   list->setProperty(pipeline::keys::REDUCE, &reduce);
   return list;
 }
@@ -164,20 +122,20 @@ storage::PassedWaitingList *newPWList() {
 storage::PassedList *newPassedList() {
   storage::PassedList *list;
   switch (publishedListOptions.representation) {
-  case 0:
-  case 1:
+  case kExactZones:
+  case kCompactZones:
     list = storage::newStoragePassedList();
     break;
-  case 2:
+  case kBitStateHashing:
     list = storage::newBitStatePassedList();
     break;
-  case 3:
+  case kConvexHulls:
     list = storage::newConvexHullPassedList();
     break;
   default:
     throw Bug("Representation not supported");
   }
-  bool reduce = publishedListOptions.representation == 1;
+  bool reduce = publishedListOptions.representation == kCompactZones;
   list->setProperty(pipeline::keys::REDUCE, &reduce);
   return list;
 }
@@ -186,23 +144,21 @@ storage::PassedList *newPassedList() {
 // Construction
 
 ModelChecker::ModelChecker(ZOLT::TimedAutomataSystem *parsedSystem, const ServerOptions &options)
-    : ZarvikSystem(parsedSystem, options.trace == 3, options.trace == 2,
-                   (options.representation & kPassedModeBit) != 0),
-      options(options) {
+    : ZarvikSystem(parsedSystem, hiddenEntriesFor(options)), options(options) {
   // Queries compiled from now on may hold "deadlock".
   installDeadlockAtom();
   checkTraceOptions(this->options);
   model::setVerboseEvaluation(this->options.verboseEvaluation);
   engine::setReductionMode(this->options.reduction);
-  if (this->options.trace == 2) {
+  if (this->options.trace == kShortestTrace) {
     publishedDepthIndex = model::metaTable.find("#depth");
     infimumCost = pruningCost = depthCost;
     model::GlobalState::setCostFunction(depthCost);
-  } else if (this->options.trace == 3) {
+  } else if (this->options.trace == kFastestTrace) {
     infimumCost = pruningCost = timeCost;
   }
   registry.set(engine::kProgressFilter, newJobProgressFilter);
-  if (this->options.order == 2)
+  if (this->options.order == kRandomDepthFirst)
     registry.set(engine::kSortingFilter, engine::newRandomSortingFilter);
   startState = getInitialState();
   publishedListOptions = this->options;
@@ -224,93 +180,6 @@ ModelChecker::~ModelChecker() {
 void ModelChecker::dropReachabilityStage() {
   delete reachability;
   reachability = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Checks
-
-base::Handle<model::TCTLExpression> ModelChecker::makeExpression(AbstractJob *job) {
-  const PropertyType type = job->getType();
-  if (type < kAlways || type > kLeadsTo)
-    throw Bug("Invalid property type");
-  const ZOLT::expression_t query = job->getExpression();
-  base::Handle<compiler::Compiler> c = getCompiler();
-  if (type != kLeadsTo)
-    return c->makeTCTLExpression(query[0]);
-  model::TCTLExpressionHandle premise = c->makeTCTLExpression(query[0]);
-  model::TCTLExpressionHandle conclusion = c->makeTCTLExpression(query[1]);
-  return model::TCTLExpressionHandle(new model::OrExpr(premise, conclusion));
-}
-
-model::TCTLExpressionHandle negateQuery(model::TCTLExpression &expression) {
-  LargestConjunction largest;
-  expression.accept(largest);
-  if (largest.most > static_cast<size_t>(compiler::Compiler::kMaxNesting))
-    throw RuntimeError("Expression nesting deeper than %d levels", compiler::Compiler::kMaxNesting);
-  return expression.negate();
-}
-
-void ModelChecker::check(AbstractJob *job) {
-  // Any integer is a valid option value; the lists exist for 0-3 only.
-  if (options.representation < 0 || options.representation > 3)
-    throw ProtocolError("Representation not supported");
-  compile();
-  model::TCTLExpressionHandle expression = makeExpression(job);
-  const PropertyType type = job->getType();
-  if (type == kAlways || type == kInevitable)
-    expression = negateQuery(*expression);
-  else if (type == kLeadsTo)
-    negateQuery(*expression); // the search negates the conclusion
-  engine::NormalisationInfo bounds;
-  expression->accept(bounds);
-  run(bounds, job);
-}
-
-void ModelChecker::prepare(model::GlobalState *start, engine::NormalisationInfo &bounds,
-                           bool luAllowed) {
-  assert(start);
-  if (options.trace == 3) {
-    const int32_t hidden = model::ClockInfo::hiddenClock();
-    if (hidden >= 0 && hidden < bounds.dimension())
-      bounds.maxUpper[static_cast<size_t>(hidden)] = engine::kNoConstantLimit;
-  }
-  base::Handle<engine::MemoryTraceStore> newStore;
-  try {
-    engine::NormalisationInfo whole = bounds;
-    getSystem()->accept(whole);
-    differenceConstraints = !whole.differences.empty();
-
-    base::Handle<model::System> system = getSystem();
-    // A sweep-line list keeps no state it could give back for a second run.
-    const bool sweepLine = options.sweepLine && !system->getProgressMeasures().empty();
-    if (reachability && !differenceConstraints && bounds == storedBounds &&
-        start->equals(*startState) && !infimumCost && !supremumCost && !pruningCost &&
-        options.representation != 2 && options.reuse && luAllowed == lastLU && !sweepLine) {
-      releaseState(start);
-      reused = true;
-      return;
-    }
-    if (options.trace != 0)
-      newStore = new engine::MemoryTraceStore();
-  } catch (...) {
-    // The start state is ours until it becomes the stored one.
-    releaseState(start);
-    throw;
-  }
-
-  reused = false;
-  traceStore = newStore;
-  if (startState)
-    releaseState(startState);
-  startState = start;
-  startState->traceIndex = traceStore ? traceStore->push(model::ConstEdgeArray(), -1) : -1;
-  storedBounds = bounds;
-  lastLU = luAllowed;
-  // The stage is gone before the extrapolation choice can fail, so no stage
-  // built for the previous store survives a failed set-up.
-  dropReachabilityStage();
-  registry.alias(engine::kNormalisationFilter,
-                 chooseExtrapolation(options.extrapolationKind, differenceConstraints, luAllowed));
 }
 
 } // namespace checker

@@ -4,12 +4,14 @@
 // It keeps a copy of the options, the stage registry, the cost functions of
 // the trace options, the reachability stage between checks, the start state
 // and the clock bounds of the stored exploration, and the trace store. A
-// check compiles the query, negates the universal ones ("A[] p" holds when
-// "E<> not p" does not; "A<> p" when "E[] not p" does not), collects the
-// property's clock bounds and prepares the exploration: the stored one is
-// continued when nothing that decides its states changed, otherwise a fresh
-// start state, trace store and extrapolation stage are set up. The run then
-// explores, grades the outcome and hands the verdict and traces to the job.
+// check validates the options, takes the job's compiled property and makes
+// it a query once: the universal ones are negated ("A[] p" holds when
+// "E<> not p" does not; "A<> p" when "E[] not p" does not) and the
+// property's clock bounds collected. The run then prepares the exploration
+// (the stored one is continued when nothing that decides its states
+// changed, otherwise a fresh start state, trace store and extrapolation
+// stage are set up), explores, grades the outcome and hands the verdict and
+// traces to the job.
 //
 // Construction publishes process-wide settings that the run-time model, the
 // engine and the list factories read (one model checker exists at a time):
@@ -17,9 +19,11 @@
 // "#depth" index (read by `depthCost`), the reduction mode, the
 // verbose-evaluation flag and, for shortest traces, the state cost function.
 //
-// Files: model_checker.cpp (set-up), model_checker_run.cpp (runs, verdict),
-// trace_replay.cpp (replayTrace); runLiveness and runLeadsTo live with the
-// liveness search.
+// Files: model_checker.cpp (construction, published settings, cost
+// functions, list factories), model_checker_check.cpp (one check from query
+// to verdict: the query, the reuse decision and set-up, the grading),
+// reachability_run.cpp ("E<>" and "A[]"), liveness_run.cpp ("E[]", "A<>"
+// and leads-to), trace_replay.cpp (replayTrace).
 #ifndef ZARVIK_CHECKER_MODEL_CHECKER_H
 #define ZARVIK_CHECKER_MODEL_CHECKER_H
 
@@ -81,15 +85,30 @@ constexpr const char *kUnderApproximationMessage =
     "Cannot use under-approximation for system with expressions over clock differences and "
     "non-zero assignments to clocks.";
 
+/// A job's query made ready for a run: what `ModelChecker::check` computes
+/// once and hands down.
+struct CompiledQuery {
+  PropertyType type;
+  /// What the run searches for: the job's property, negated for "A[]" and
+  /// "A<>"; for leads-to the OrExpr of premise and conclusion (the search
+  /// negates the conclusion).
+  model::TCTLExpressionHandle searched;
+  /// The clock bounds of `searched`.
+  engine::NormalisationInfo bounds;
+  /// Whether LU extrapolation is sound for the query (`isLUAllowed`).
+  bool luAllowed;
+};
+
 class ModelChecker : public ZarvikSystem {
 public:
-  /// Compiles the system (the trace options decide the hidden entries: trace
-  /// 3 "#tau", trace 2 "#depth", bit 4 of the representation "#passed
-  /// mode"), builds the registry, copies the options and makes them
-  /// consistent (`checkTraceOptions`), publishes the process-wide settings,
-  /// picks the cost functions (trace 2 `depthCost`, trace 3 `timeCost`),
-  /// registers "progress-filter" (and "sorting-filter" for order 2) and takes
-  /// the initial state as start state.
+  /// Compiles the system (the options decide the hidden entries: fastest
+  /// traces "#tau", shortest traces "#depth", kPassedModeBit of the
+  /// representation "#passed mode"), builds the registry, copies the options
+  /// and makes them consistent (`checkTraceOptions`), publishes the
+  /// process-wide settings, picks the cost functions (shortest traces
+  /// `depthCost`, fastest traces `timeCost`), registers "progress-filter"
+  /// (and "sorting-filter" for the random depth-first order) and takes the
+  /// initial state as start state.
   /// Throws what compiling throws, and InvalidOptionsException "Must use LU
   /// normalisation for continous cost" for fastest traces with an
   /// extrapolation kind other than automatic or LU.
@@ -99,35 +118,23 @@ public:
   /// then the loaded system goes.
   ~ModelChecker() override;
 
-  /// Decides one job and leaves verdict and traces in it. Throws
+  /// Decides one job and leaves verdict and traces in it: validates the
+  /// options, makes the query (`makeQuery`) and runs it. Throws
   /// ProtocolError "Representation not supported" for a representation
   /// outside 0-3 before anything is prepared (the job's status stays none),
-  /// and the RuntimeError of `negateQuery` for a property too large to
-  /// negate ("A[]", "A<>" and the conclusion of leads-to).
+  /// and what `makeQuery` throws, also before the status changes.
   /// An exception that ends a run deletes the reachability stage, so a later
   /// check starts afresh.
   void check(AbstractJob *job);
 
-  /// The job's operand compiled with this system's compiler (leads-to: an
-  /// OrExpr of premise and conclusion). Throws Bug "Invalid property type"
-  /// for a type outside 0-4.
-  base::Handle<model::TCTLExpression> makeExpression(AbstractJob *job);
-
-  /// The reuse decision and, when the stored exploration cannot be
-  /// continued, the fresh set-up. Takes `startState` (a block from
-  /// `newGlobalState`). `bounds` are the property's bounds; fastest traces
-  /// set the hidden clock's upper maximum in them. Throws SystemException
-  /// "Need difference extrapolation for system with difference constraints"
-  /// or "Cannot use LU extrapolation for this property" after the trace
-  /// store, start state and stored bounds were replaced; CheckRefused from
-  /// the model's bounds (`NormalisationInfo::visitClock`) before anything is
-  /// replaced, giving `startState` back.
-  void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
-
-  /// The whole check after `check` made the bounds: status running, start
-  /// state from the job, prepare, the run for the type, the grading, the
-  /// traces and the verdict.
-  void run(const engine::NormalisationInfo &bounds, AbstractJob *job);
+  /// The job's query: its type, its property (the job's, compiled once by
+  /// the property builder) negated where the run needs it, its clock bounds
+  /// and whether LU extrapolation is sound for it. Throws Bug "Invalid
+  /// property type" for a type outside 0-4, the RuntimeError of
+  /// `refuseUnnegatable` for a property too large to negate ("A[]", "A<>"
+  /// and leads-to, whose search negates the conclusion), and CheckRefused
+  /// from collecting the bounds (`NormalisationInfo::visitClock`).
+  CompiledQuery makeQuery(AbstractJob *job);
 
   /// Builds the reachability stage when there is none (REUSE, PWLISTFACTORY,
   /// SYSTEM, TRACESTORE) and sends it EXPRESSION_INFO, SILENT, JOB and,
@@ -139,11 +146,9 @@ public:
   /// requested trace type." for a trace option outside 0-3.
   ReachabilityResult runReachability(base::Handle<model::TCTLExpression> expression);
 
-  /// "E[]" search for `property` from the start state (defined with the
-  /// liveness search).
+  /// "E[]" search for `property` from the start state.
   LivenessResult runLiveness(base::Handle<model::TCTLExpression> property);
-  /// Leads-to check of the OrExpr (premise, conclusion) (defined with the
-  /// leads-to search).
+  /// Leads-to check of the OrExpr (premise, conclusion).
   LeadsToResult runLeadsTo(base::Handle<model::TCTLExpression> property);
 
   /// Replays `trace` from `startState` (the caller's; not changed) with this
@@ -159,7 +164,7 @@ public:
   engine::FilterConfiguration &getRegistry() { return registry; }
   /// The kept reachability stage, or null.
   engine::ReachabilityFilter *getReachabilityStage() const { return reachability; }
-  /// The trace store of the current exploration, or null (trace option 0).
+  /// The trace store of the current exploration, or null (kNoTrace).
   engine::MemoryTraceStore *getTraceStore() const { return traceStore.get(); }
   /// The state the stored exploration started from.
   model::GlobalState *getStartState() const { return startState; }
@@ -178,6 +183,22 @@ public:
   void dropReachabilityStage();
 
 private:
+  /// The reuse decision and, when the stored exploration cannot be
+  /// continued, the fresh set-up. Takes `startState` (a block from
+  /// `newGlobalState`). `bounds` are the property's bounds; fastest traces
+  /// set the hidden clock's upper maximum in them. Throws SystemException
+  /// "Need difference extrapolation for system with difference constraints"
+  /// or "Cannot use LU extrapolation for this property" after the trace
+  /// store, start state and stored bounds were replaced; CheckRefused from
+  /// the model's bounds (`NormalisationInfo::visitClock`) before anything is
+  /// replaced, giving `startState` back.
+  void prepare(model::GlobalState *startState, engine::NormalisationInfo &bounds, bool luAllowed);
+
+  /// The whole check after `check` made the query: status running, start
+  /// state from the job, prepare, the run for the type, the grading, the
+  /// traces and the verdict. Expects: the options were validated.
+  void run(const CompiledQuery &query, AbstractJob *job);
+
   ServerOptions options;
   model::CostFunction infimumCost = nullptr;
   model::CostFunction supremumCost = nullptr;
@@ -201,30 +222,33 @@ private:
 
 // -- Trace options, extrapolation and the deadlock atom ----------------------
 
-/// Fastest traces (trace 3) need LU extrapolation: the automatic kind 0
-/// becomes 3; any other kind than 0 or 3 throws InvalidOptionsException "Must
-/// use LU normalisation for continous cost". Other trace options change
-/// nothing.
+/// Fastest traces need LU extrapolation: the automatic kind becomes LU; any
+/// other kind than those two throws InvalidOptionsException "Must use LU
+/// normalisation for continous cost". Other trace options change nothing.
 void checkTraceOptions(ServerOptions &options);
 
 /// The stage name "normalisation-filter" is pointed at, by the extrapolation
-/// kind (0 automatic, 1 difference, 2 local, 3 LU), whether the model or
-/// property compares clock differences, and whether LU extrapolation is
-/// sound for the property. Throws SystemException "Need difference
-/// extrapolation for system with difference constraints" (kind 2 or 3 with
-/// difference constraints) or "Cannot use LU extrapolation for this
-/// property" (kind 3 without LU allowed); Bug for a kind outside 0-3.
-const char *chooseExtrapolation(int32_t kind, bool differenceConstraints, bool luAllowed);
+/// kind, whether the model or property compares clock differences, and
+/// whether LU extrapolation is sound for the property. Throws
+/// SystemException "Need difference extrapolation for system with difference
+/// constraints" (local or LU with difference constraints) or "Cannot use LU
+/// extrapolation for this property" (LU without LU allowed); Bug for a kind
+/// outside the enumeration.
+const char *chooseExtrapolation(ExtrapolationKind kind, bool differenceConstraints, bool luAllowed);
 
 /// Whether the front-end expression or any sub-expression is the deadlock
 /// atom. Iterative: a deep query cannot overflow the stack.
 bool containsDeadlock(const ZOLT::expression_t &expression);
 
-/// The negation of a query's property. A conjunction of n clock atoms
-/// negates into an n-1 deep disjunction that every later walk recurses over,
-/// so beyond the compiler's nesting limit (compiler::Compiler::kMaxNesting
-/// atoms in one conjunction) it throws RuntimeError "Expression nesting
-/// deeper than %d levels", as the compiler does for a too deep expression.
+/// Refuses a property whose negation would be too deep to walk: a
+/// conjunction of n clock atoms negates into an n-1 deep disjunction that
+/// every later walk recurses over, so beyond the compiler's nesting limit
+/// (compiler::Compiler::kMaxNesting atoms in one conjunction) it throws
+/// RuntimeError "Expression nesting deeper than %d levels", as the compiler
+/// does for a too deep expression.
+void refuseUnnegatable(model::TCTLExpression &expression);
+
+/// The negation of a query's property, after `refuseUnnegatable`.
 model::TCTLExpressionHandle negateQuery(model::TCTLExpression &expression);
 
 /// Whether LU extrapolation is sound for a query: "A[]" and "E<>" without
@@ -244,16 +268,17 @@ int32_t timeCost(const model::GlobalState *state);
 // -- List factories (read the published list options and list system) -------
 
 /// The passed/waiting list of a reachability stage: bit-state hashing for
-/// representation 2, otherwise a state set (convex hulls for 3, exact for 0
-/// and 1; "old-kolmerat:REDUCE" true for 1) in a sweep-line list when the
-/// options ask for it and the system has progress measures, else in a simple
-/// list. Breadth-first for order 0, depth-first for 1 and 2. Throws Bug
+/// kBitStateHashing, otherwise a state set (convex hulls for kConvexHulls,
+/// exact for the zone representations; "old-kolmerat:REDUCE" true for
+/// kCompactZones) in a sweep-line list when the options ask for it and the
+/// system has progress measures, else in a simple list. Breadth-first for
+/// kBreadthFirst, depth-first for the depth-first orders. Throws Bug
 /// "Representation not supported" or "Order not supported" (the model
 /// checker refuses such options before a run asks).
 storage::PassedWaitingList *newPWList();
 /// The passed list of the liveness and leads-to searches: bit-state for
-/// representation 2, exact for 0 and 1, convex hulls for 3. Throws Bug
-/// "Representation not supported".
+/// kBitStateHashing, exact for kExactZones and kCompactZones, convex hulls
+/// for kConvexHulls. Throws Bug "Representation not supported".
 storage::PassedList *newPassedList();
 
 /// The options the list factories read (the last model checker's).

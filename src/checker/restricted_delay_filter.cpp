@@ -96,11 +96,11 @@ void cutByAtom(model::TCTLExpression &atom, model::StateList &states) {
 }
 
 bool restrictToConjuncts(model::StateList &states, const model::Disjunct &disjunct,
-                         bool clockFreeToo) {
+                         ClockFreeConjuncts clockFree) {
   for (const model::TCTLExpressionHandle &conjunct : disjunct) {
     if (states.empty())
       return false;
-    if (conjunct->isClockFree() && !clockFreeToo)
+    if (conjunct->isClockFree() && clockFree == ClockFreeConjuncts::kSkip)
       continue;
     if (isDeadlockAtom(*conjunct)) {
       try {
@@ -144,7 +144,7 @@ bool RestrictedDelayFilter::holdsDiscretely(model::GlobalState &state, size_t i)
 }
 
 bool RestrictedDelayFilter::restrictToDisjunct(model::StateList &states, size_t j) {
-  return restrictToConjuncts(states, disjuncts[j], false);
+  return restrictToConjuncts(states, disjuncts[j], ClockFreeConjuncts::kSkip);
 }
 
 bool RestrictedDelayFilter::restrictWhole(model::GlobalState &state, size_t j) {

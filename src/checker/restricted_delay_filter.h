@@ -56,14 +56,17 @@ LivenessApproximation approximation(model::TCTLExpression &property);
 /// "Deadlock region too complex"), the list then still owning every state.
 void cutByAtom(model::TCTLExpression &atom, model::StateList &states);
 
+/// Whether `restrictToConjuncts` tests the clock-free conjuncts too.
+enum class ClockFreeConjuncts : bool { kSkip, kTest };
+
 /// Restricts the states of the list to the conjuncts of `disjunct` that are
-/// not clock-free (and, with `clockFreeToo`, to the clock-free ones): the
-/// deadlock atom cuts each state into its parts (`cutByAtom`), any other
-/// conjunct is evaluated on each state (dropping it when false or when it
-/// cannot be evaluated). Dropped states are released. True when some state
-/// is left.
+/// not clock-free (and, with ClockFreeConjuncts::kTest, to the clock-free
+/// ones): the deadlock atom cuts each state into its parts (`cutByAtom`),
+/// any other conjunct is evaluated on each state (dropping it when false or
+/// when it cannot be evaluated). Dropped states are released. True when some
+/// state is left.
 bool restrictToConjuncts(model::StateList &states, const model::Disjunct &disjunct,
-                         bool clockFreeToo);
+                         ClockFreeConjuncts clockFree);
 
 class RestrictedDelayFilter
     : public pipeline::AbstractFilter<engine::TransitionItem, engine::TransitionItem> {

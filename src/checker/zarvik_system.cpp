@@ -8,9 +8,8 @@ namespace checker {
 
 ZarvikSystem *ZarvikSystem::active = nullptr;
 
-ZarvikSystem::ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem, bool fastest, bool shortest,
-                           bool passedMode)
-    : parsedSystem(parsedSystem), fastest(fastest), shortest(shortest), passedMode(passedMode) {
+ZarvikSystem::ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem, HiddenEntries hidden)
+    : parsedSystem(parsedSystem), hidden(hidden) {
   assert(parsedSystem != nullptr);
   compile();
 }
@@ -43,13 +42,13 @@ void ZarvikSystem::compileAnew() {
 
   // A zone's dimension is 8 bits: the reference clock, the model's clocks
   // and the hidden clock must fit.
-  if (model::ClockInfo::size() + (fastest ? 1 : 0) > kMaxClocks)
-    throw RuntimeError("Cannot handle systems with more than %d clocks", kMaxClocks);
-  if (fastest)
+  if (model::ClockInfo::size() + (hidden.tau ? 1 : 0) > kMaxZoneDimension)
+    throw RuntimeError("Cannot handle systems with more than %d clocks", kMaxZoneDimension);
+  if (hidden.tau)
     model::ClockInfo::setHiddenClock(model::ClockInfo::add("#tau"));
-  if (shortest)
+  if (hidden.depth)
     system->addDepthMeta();
-  if (passedMode)
+  if (hidden.passedMode)
     model::metaTable.add("#passed mode", 0, 1, 0);
   nonZeroClockReset = compiler->hasNonZeroClockReset();
   system->finalise();

@@ -31,6 +31,7 @@
 #include "base/handle.h"
 #include "base/object.h"
 #include "compiler/compiler.h"
+#include "dbm/dbm.h"
 #include "frontend/system.h"
 #include "model/global_state.h"
 #include "model/system.h"
@@ -41,16 +42,27 @@ namespace checker {
 
 class PropertyBuilder;
 
+/// The hidden entries a compilation adds (see above); none by default.
+struct HiddenEntries {
+  /// The clock "#tau" of fastest traces.
+  bool tau = false;
+  /// The meta variable "#depth" of shortest traces.
+  bool depth = false;
+  /// The meta variable "#passed mode".
+  bool passedMode = false;
+};
+
 class ZarvikSystem : public base::Object {
 public:
-  /// The most clock-table entries a zone can hold, the reference clock and
-  /// the hidden clock included (the zone's dimension is 8 bits).
-  static constexpr int32_t kMaxClocks = 255;
+  /// The most clock-table entries a system may have, the reference clock and
+  /// the hidden clock included: they are the zone's dimension, which the
+  /// zone operations bound by DBM_MAX_DIM.
+  static constexpr int32_t kMaxZoneDimension = static_cast<int32_t>(DBM_MAX_DIM);
 
   /// Stores the arguments and compiles at once (see `compile`).
   /// `parsedSystem` is borrowed, type-checked and must outlive this object.
-  ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem, bool fastest, bool shortest,
-               bool passedMode);
+  explicit ZarvikSystem(ZOLT::TimedAutomataSystem *parsedSystem,
+                        HiddenEntries hidden = HiddenEntries());
   /// Deactivates this system when it is the active one (an inactive one
   /// leaves the active system's tables alone), then drops the compiled
   /// system and the compiler.
@@ -98,17 +110,13 @@ public:
   /// `compile`).
   bool hasNonZeroClockReset();
   ZOLT::TimedAutomataSystem *getParsedSystem() const { return parsedSystem; }
-  bool isFastest() const { return fastest; }
-  bool isShortest() const { return shortest; }
-  bool isPassedMode() const { return passedMode; }
+  const HiddenEntries &getHiddenEntries() const { return hidden; }
 
 private:
   void compileAnew();
 
   ZOLT::TimedAutomataSystem *parsedSystem;
-  bool fastest;
-  bool shortest;
-  bool passedMode;
+  HiddenEntries hidden;
   bool nonZeroClockReset = false;
   base::Handle<compiler::Compiler> compiler;
   base::Handle<model::System> system;

@@ -64,6 +64,7 @@ enum class Opcode : int32_t;
 namespace compiler {
 
 class ExpressionAnalyser;
+struct BuiltProperty;
 
 /// The three parts of a clock constraint x_i - x_j < bound (or <=): the
 /// positive clock term, the negative clock term and the integer bound, each
@@ -359,6 +360,21 @@ private:
   void compileStatement(ZOLT::Statement &stat);
   // Lays out what a reference symbol points to, keeping its own offset.
   void layoutReferenced(Symbol *symbol);
+  // The steps of `makeTCTLExpression` (compiler_properties.cpp).
+  // The sub-expressions whose property forms make that of `node`, in the
+  // order they are built; none for an atom (an integer or boolean
+  // expression, a comparison, an empty quantifier, the deadlock atom or an
+  // unsupported kind). `chain` becomes true when they are the in-order
+  // operands of a long chain of node's operator (&& or ||), to be joined as
+  // a balanced tree; quantifiers are unrolled over their range.
+  std::vector<ZOLT::expression_t> propertyOperands(const ZOLT::expression_t &node, bool &chain);
+  // The property form of a node without operands; `Bug` "Operation %d not
+  // supported." for a kind that has none.
+  base::Handle<model::TCTLExpression> propertyAtom(const ZOLT::expression_t &node);
+  // The property form of `node` (not a chain) from `parts`, the forms of
+  // its operands in the order `propertyOperands` gave them (moved from);
+  // `RuntimeError` naming `kMaxNesting` for a result too deep.
+  BuiltProperty combineProperty(const ZOLT::expression_t &node, std::vector<BuiltProperty> &parts);
 
   ZOLT::TimedAutomataSystem *parsedSystem;
   base::Handle<model::System> network;

@@ -18,7 +18,7 @@
 #include <cassert>
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -129,204 +129,237 @@ expression_t clockPart(const expression_t &guard) {
   return parts.back();
 }
 
+// ---------------------------------------------------------------------------
+// makeTCTLExpression
+//
+// Post-order with an explicit stack so that long chains of && and || and
+// deep negations build without recursion. Each frame lists the
+// sub-expressions whose property forms its node combines, in the order they
+// are built; their results are left on a result stack in that order.
+//
+// Property trees are printed, negated and released by recursion over their
+// conjunctions and disjunctions, so no tree deeper than the nesting limit is
+// built: every result knows its depth and the atoms of its largest clock
+// conjunction, which bound the depth of its negation
+// (`ClockExpr::negationDepth`). Conjunctions of clock constraints merge into
+// one node and stay flat at any length; a longer chain of one operator
+// (a || b || c ...) is built as a balanced tree of the same operands in the
+// same order, so its depth grows with the logarithm of its length.
+
+/// A property form with what bounds the depth of the trees built from it.
+struct BuiltProperty {
+  TCTLExpressionHandle e;
+  int64_t depth;
+  /// Atoms of the largest ClockExpr inside (0: none).
+  int64_t widest;
+};
+
+namespace {
+
+/// Throws RuntimeError "Expression nesting deeper than %d levels" when
+/// `depth` is beyond the compiler's nesting limit.
+void limitDepth(int64_t depth) {
+  if (depth > Compiler::kMaxNesting)
+    throw RuntimeError("Expression nesting deeper than %d levels", Compiler::kMaxNesting);
+}
+
+/// Whether the form is exactly a ClockExpr: two of them merge into one node
+/// (as `makeConjunction` decides).
+bool isClocks(const BuiltProperty &b) { return typeid(*b.e) == typeid(model::ClockExpr); }
+
+/// An atom's form: depth 1, its clock atoms as widest; the two-atom
+/// disjunction of "x != c" has depth 2.
+BuiltProperty leaf(TCTLExpressionHandle h) {
+  if (const auto *c = dynamic_cast<const model::ClockExpr *>(h.get()))
+    return BuiltProperty{h, 1, int64_t(c->getAtoms().size())};
+  if (dynamic_cast<const model::OrExpr *>(h.get()) != nullptr)
+    return BuiltProperty{h, 2, 1}; // x != c
+  return BuiltProperty{h, 1, 0};
+}
+
+/// `makeConjunction` of the two (two ClockExprs merge into left, which must
+/// be built for this conjunction alone). Checks the depth before anything
+/// is joined.
+BuiltProperty conjunction(BuiltProperty left, BuiltProperty right) {
+  const bool merge = isClocks(left) && isClocks(right);
+  const int64_t depth = merge ? 1 : std::max(left.depth, right.depth) + 1;
+  limitDepth(depth);
+  const int64_t widest = merge ? left.widest + right.widest : std::max(left.widest, right.widest);
+  return BuiltProperty{model::makeConjunction(std::move(left.e), std::move(right.e)), depth,
+                       widest};
+}
+
+/// A new OrExpr of the two. Checks the depth before anything is joined.
+BuiltProperty disjunction(BuiltProperty left, BuiltProperty right) {
+  const int64_t depth = std::max(left.depth, right.depth) + 1;
+  limitDepth(depth);
+  return BuiltProperty{orExpr(std::move(left.e), std::move(right.e)), depth,
+                       std::max(left.widest, right.widest)};
+}
+
+/// The negation. Each ClockExpr becomes a disjunction of at most
+/// negationDepth levels (which merges back into one node when negated
+/// again); conjunctions and disjunctions trade places. Checks the depth
+/// before negating.
+BuiltProperty negation(const BuiltProperty &operand) {
+  const int64_t depth =
+      operand.depth - 1 +
+      model::ClockExpr::negationDepth(size_t(std::max<int64_t>(operand.widest, 1)));
+  limitDepth(depth);
+  return BuiltProperty{operand.e->negate(), depth, operand.widest};
+}
+
+/// Joins parts[first, last) (first < last) with `kind` (K::AND or K::OR)
+/// pairwise by halves, in order; recursion depth about log2(last - first).
+BuiltProperty joinHalves(std::vector<BuiltProperty> &parts, size_t first, size_t last,
+                         int32_t kind) {
+  if (last - first == 1)
+    return std::move(parts[first]);
+  const size_t middle = first + (last - first + 1) / 2;
+  BuiltProperty left = joinHalves(parts, first, middle, kind);
+  BuiltProperty right = joinHalves(parts, middle, last, kind);
+  return kind == K::AND ? conjunction(std::move(left), std::move(right))
+                        : disjunction(std::move(left), std::move(right));
+}
+
+/// A long chain of `kind` (K::AND or K::OR) over `parts` (not empty, in
+/// order) as a balanced tree. In a conjunction, neighbouring clock
+/// conjunctions merge one after the other first (linear in their atoms).
+BuiltProperty joinChain(int32_t kind, std::vector<BuiltProperty> parts) {
+  if (kind == K::AND) {
+    std::vector<BuiltProperty> items;
+    for (BuiltProperty &b : parts) {
+      if (!items.empty() && isClocks(items.back()) && isClocks(b))
+        items.back() = conjunction(std::move(items.back()), std::move(b));
+      else
+        items.push_back(std::move(b));
+    }
+    parts.swap(items);
+  }
+  return joinHalves(parts, 0, parts.size(), kind);
+}
+
+/// One node of the walk: the expression and, once expanded, its operands.
+struct PropertyFrame {
+  expression_t e;
+  size_t operandCount = 0;
+  bool expanded = false;
+  /// The operands are the in-order chain of e's operator.
+  bool chain = false;
+};
+
+} // namespace
+
+std::vector<expression_t> Compiler::propertyOperands(const expression_t &node, bool &chain) {
+  chain = false;
+  if (hasBase(node, type_t::INT) || hasBase(node, type_t::BOOL))
+    return {};
+  switch (node.getKind()) {
+  case K::AND:
+  case K::OR: {
+    std::vector<expression_t> operands = operatorChain(node);
+    if (operands.size() > kShortChain) {
+      chain = true;
+      return operands;
+    }
+    if (node.getKind() == K::AND)
+      return {node[1], node[0]}; // the right operand is built first
+    return {node[0], node[1]};
+  }
+  case K::NOT:
+    return {node[0]};
+  case K::INLINEIF:
+    return {node[1], node[2]};
+  case K::FORALL:
+  case K::EXISTS: {
+    std::vector<expression_t> operands;
+    const ZOLT::symbol_t bound = node[0].getSymbol();
+    const auto ends = bound.getType().getRange();
+    const int64_t lower = evaluateConstant(ends.first);
+    const int64_t upper = evaluateConstant(ends.second);
+    for (int64_t v = lower; v <= upper; ++v)
+      operands.push_back(substituteSymbol(node[1], bound, int32_t(v)));
+    return operands;
+  }
+  default:
+    return {};
+  }
+}
+
+TCTLExpressionHandle Compiler::propertyAtom(const expression_t &node) {
+  const int32_t kind = node.getKind();
+  if (hasBase(node, type_t::INT) || hasBase(node, type_t::BOOL))
+    return adaptor(makeExpression(node));
+  if (kind >= K::LT && kind <= K::GT)
+    return normaliseConstraint(node);
+  if (kind == K::FORALL)
+    return adaptor(getConstant(1)); // over an empty range
+  if (kind == K::EXISTS)
+    return adaptor(getConstant(0));
+  if (kind == K::DEADLOCK)
+    return makeDeadlockAtom(network);
+  throw Bug("Operation %d not supported.", kind);
+}
+
+BuiltProperty Compiler::combineProperty(const expression_t &node,
+                                        std::vector<BuiltProperty> &parts) {
+  switch (node.getKind()) {
+  case K::AND:
+    return conjunction(std::move(parts[1]), std::move(parts[0]));
+  case K::OR:
+    return disjunction(std::move(parts[0]), std::move(parts[1]));
+  case K::NOT:
+    return negation(parts[0]);
+  case K::INLINEIF: {
+    // c ? a : b holds where (c and a) or (not c and b) holds; the
+    // condition is an integer, so it is an atom evaluated by byte code.
+    const BuiltProperty taken = leaf(adaptor(makeExpression(node[0])));
+    const BuiltProperty notTaken = leaf(taken.e->negate());
+    return disjunction(conjunction(taken, parts[0]), conjunction(notTaken, parts[1]));
+  }
+  case K::FORALL: {
+    BuiltProperty r = parts[0];
+    for (size_t k = 1; k < parts.size(); ++k)
+      r = conjunction(std::move(r), std::move(parts[k]));
+    return r;
+  }
+  default: { // EXISTS
+    BuiltProperty r = parts[0];
+    for (size_t k = 1; k < parts.size(); ++k)
+      r = disjunction(std::move(r), std::move(parts[k]));
+    return r;
+  }
+  }
+}
+
 TCTLExpressionHandle Compiler::makeTCTLExpression(const expression_t &e) {
   assert(!e.empty());
-  // Post-order with an explicit stack so that long chains of && and || and
-  // deep negations build without recursion. Each frame lists the
-  // sub-expressions whose property forms its node combines, in the order
-  // they are compiled; their results are left on `results` in that order.
-  //
-  // Property trees are printed, negated and released by recursion over
-  // their conjunctions and disjunctions, so no tree deeper than the
-  // nesting limit is built: every result knows its depth and the atoms of
-  // its largest clock conjunction, which bound the depth of its negation
-  // (`ClockExpr::negationDepth`). Conjunctions of clock constraints merge
-  // into one node and stay flat at any length; a longer chain of one
-  // operator (a || b || c ...) is built as a balanced tree of the same
-  // operands in the same order, so its depth grows with the logarithm of
-  // its length.
-  struct Frame {
-    expression_t e;
-    std::vector<expression_t> operands;
-    bool expanded = false;
-    bool balanced = false; // operands: the in-order chain of e's operator
-  };
-  struct Built {
-    TCTLExpressionHandle e;
-    int64_t depth;
-    int64_t widest; // atoms of the largest ClockExpr inside (0: none)
-  };
-  const auto limit = [](int64_t depth) {
-    if (depth > kMaxNesting)
-      throw RuntimeError("Expression nesting deeper than %d levels", kMaxNesting);
-  };
-  const auto isClocks = [](const Built &b) {
-    return typeid(*b.e) == typeid(model::ClockExpr); // as makeConjunction merges
-  };
-  const auto conjunction = [&](Built left, Built right) {
-    const bool merge = isClocks(left) && isClocks(right);
-    const int64_t depth = merge ? 1 : std::max(left.depth, right.depth) + 1;
-    limit(depth);
-    const int64_t widest = merge ? left.widest + right.widest : std::max(left.widest, right.widest);
-    return Built{model::makeConjunction(std::move(left.e), std::move(right.e)), depth, widest};
-  };
-  const auto disjunction = [&](Built left, Built right) {
-    const int64_t depth = std::max(left.depth, right.depth) + 1;
-    limit(depth);
-    return Built{orExpr(std::move(left.e), std::move(right.e)), depth,
-                 std::max(left.widest, right.widest)};
-  };
-  // Joins built[first, last) pairwise by halves; recursion depth about
-  // log2(last - first).
-  const std::function<Built(std::vector<Built> &, size_t, size_t, bool)> halves =
-      [&](std::vector<Built> &built, size_t first, size_t last, bool conjoin) -> Built {
-    if (last - first == 1)
-      return std::move(built[first]);
-    const size_t middle = first + (last - first + 1) / 2;
-    Built left = halves(built, first, middle, conjoin);
-    Built right = halves(built, middle, last, conjoin);
-    return conjoin ? conjunction(std::move(left), std::move(right))
-                   : disjunction(std::move(left), std::move(right));
-  };
-  const auto leaf = [](TCTLExpressionHandle h) {
-    if (const auto *c = dynamic_cast<const model::ClockExpr *>(h.get()))
-      return Built{h, 1, int64_t(c->getAtoms().size())};
-    if (dynamic_cast<const model::OrExpr *>(h.get()) != nullptr)
-      return Built{h, 2, 1}; // x != c
-    return Built{h, 1, 0};
-  };
-
-  std::vector<Frame> stack;
-  std::vector<Built> results;
-  stack.push_back(Frame{e, {}, false});
+  std::vector<PropertyFrame> stack{PropertyFrame{e}};
+  std::vector<BuiltProperty> results;
   while (!stack.empty()) {
     if (!stack.back().expanded) {
       const expression_t node = stack.back().e;
       stack.back().expanded = true;
-      std::vector<expression_t> operands;
-      if (!hasBase(node, type_t::INT) && !hasBase(node, type_t::BOOL)) {
-        switch (node.getKind()) {
-        case K::AND:
-        case K::OR: {
-          std::vector<expression_t> chain = operatorChain(node);
-          if (chain.size() > kShortChain) {
-            operands = std::move(chain);
-            stack.back().balanced = true;
-          } else if (node.getKind() == K::AND) {
-            operands = {node[1], node[0]}; // the right operand is built first
-          } else {
-            operands = {node[0], node[1]};
-          }
-          break;
-        }
-        case K::NOT:
-          operands = {node[0]};
-          break;
-        case K::INLINEIF:
-          operands = {node[1], node[2]};
-          break;
-        case K::FORALL:
-        case K::EXISTS: {
-          const ZOLT::symbol_t bound = node[0].getSymbol();
-          const auto ends = bound.getType().getRange();
-          const int64_t lower = evaluateConstant(ends.first);
-          const int64_t upper = evaluateConstant(ends.second);
-          for (int64_t v = lower; v <= upper; ++v)
-            operands.push_back(substituteSymbol(node[1], bound, int32_t(v)));
-          break;
-        }
-        default:
-          break;
-        }
-      }
+      const std::vector<expression_t> operands = propertyOperands(node, stack.back().chain);
       if (operands.empty()) {
-        TCTLExpressionHandle atom;
-        const int32_t kind = node.getKind();
-        if (hasBase(node, type_t::INT) || hasBase(node, type_t::BOOL)) {
-          atom = adaptor(makeExpression(node));
-        } else if (kind >= K::LT && kind <= K::GT) {
-          atom = normaliseConstraint(node);
-        } else if (kind == K::FORALL) {
-          atom = adaptor(getConstant(1)); // over an empty range
-        } else if (kind == K::EXISTS) {
-          atom = adaptor(getConstant(0));
-        } else if (kind == K::DEADLOCK) {
-          atom = makeDeadlockAtom(network);
-        } else {
-          throw Bug("Operation %d not supported.", kind);
-        }
         stack.pop_back();
-        results.push_back(leaf(std::move(atom)));
+        results.push_back(leaf(propertyAtom(node)));
         continue;
       }
       // The first operand on top of the stack: built first.
-      stack.back().operands = operands;
+      stack.back().operandCount = operands.size();
       for (size_t k = operands.size(); k-- > 0;)
-        stack.push_back(Frame{operands[k], {}, false});
+        stack.push_back(PropertyFrame{operands[k]});
       continue;
     }
-    const expression_t node = stack.back().e;
-    const size_t count = stack.back().operands.size();
-    const bool balanced = stack.back().balanced;
+    const PropertyFrame done = stack.back();
     stack.pop_back();
-    std::vector<Built> built(results.end() - long(count), results.end());
-    results.resize(results.size() - count);
-    if (balanced) {
-      const bool conjoin = node.getKind() == K::AND;
-      if (conjoin) {
-        // Neighbouring clock conjunctions merge one after the other (linear
-        // in their atoms); what is left is joined by halves.
-        std::vector<Built> items;
-        for (Built &b : built) {
-          if (!items.empty() && isClocks(items.back()) && isClocks(b))
-            items.back() = conjunction(std::move(items.back()), std::move(b));
-          else
-            items.push_back(std::move(b));
-        }
-        built.swap(items);
-      }
-      results.push_back(halves(built, 0, built.size(), conjoin));
-      continue;
-    }
-    Built r;
-    switch (node.getKind()) {
-    case K::AND:
-      r = conjunction(std::move(built[1]), std::move(built[0]));
-      break;
-    case K::OR:
-      r = disjunction(std::move(built[0]), std::move(built[1]));
-      break;
-    case K::NOT: {
-      // Each ClockExpr becomes a disjunction of at most negationDepth levels
-      // (which merges back into one node when negated again); conjunctions
-      // and disjunctions trade places.
-      const int64_t depth =
-          built[0].depth - 1 +
-          model::ClockExpr::negationDepth(size_t(std::max<int64_t>(built[0].widest, 1)));
-      limit(depth);
-      r = Built{built[0].e->negate(), depth, built[0].widest};
-      break;
-    }
-    case K::INLINEIF: {
-      // c ? a : b holds where (c and a) or (not c and b) holds; the
-      // condition is an integer, so it is an atom evaluated by byte code.
-      const Built taken = leaf(adaptor(makeExpression(node[0])));
-      const Built notTaken = leaf(taken.e->negate());
-      r = disjunction(conjunction(taken, built[0]), conjunction(notTaken, built[1]));
-      break;
-    }
-    case K::FORALL:
-      r = built[0];
-      for (size_t k = 1; k < count; ++k)
-        r = conjunction(std::move(r), std::move(built[k]));
-      break;
-    default: // EXISTS
-      r = built[0];
-      for (size_t k = 1; k < count; ++k)
-        r = disjunction(std::move(r), std::move(built[k]));
-      break;
-    }
-    results.push_back(std::move(r));
+    std::vector<BuiltProperty> parts(
+        std::make_move_iterator(results.end() - long(done.operandCount)),
+        std::make_move_iterator(results.end()));
+    results.resize(results.size() - done.operandCount);
+    results.push_back(done.chain ? joinChain(done.e.getKind(), std::move(parts))
+                                 : combineProperty(done.e, parts));
   }
   assert(results.size() == 1);
   return results.back().e;

@@ -13,14 +13,14 @@
 namespace engine {
 
 void addClocksOf(const NormalisationInfo &record, ClockSet &set) {
-  int32_t n = std::min<int32_t>(record.dimension(), kMaxClocks);
+  int32_t n = std::min<int32_t>(record.dimension(), kClockSlots);
   for (int32_t k = 0; k < n; ++k)
     if (record.maxBound(static_cast<size_t>(k)) != kUnsetBound)
       set.add(k);
   for (const DifferenceConstraint &d : record.differences) {
-    if (d.i < static_cast<uint32_t>(kMaxClocks))
+    if (d.i < static_cast<uint32_t>(kClockSlots))
       set.add(static_cast<int32_t>(d.i));
-    if (d.j < static_cast<uint32_t>(kMaxClocks))
+    if (d.j < static_cast<uint32_t>(kClockSlots))
       set.add(static_cast<int32_t>(d.j));
   }
 }
@@ -37,7 +37,7 @@ void ActiveClockReductionFilter::setProperty(const char *key, void *value) {
 void ActiveClockReductionFilter::activate() {
   assert(system && hasInfo && output);
   dimension = std::max<int32_t>(1, model::ClockInfo::size());
-  assert(dimension <= kMaxClocks);
+  assert(dimension <= kClockSlots);
   activeClocks.assign(static_cast<size_t>(system->locationCount()), ClockSet());
   ClockSet property;
   addClocksOf(info, property);
@@ -65,7 +65,7 @@ void ActiveClockReductionFilter::activate() {
       for (const base::Handle<model::Edge> &edge : process->getEdges()) {
         ClockSet carried = activeClocks[static_cast<size_t>(edge->target->id)];
         for (int clock : edge->resetClocks)
-          if (clock >= 0 && clock < kMaxClocks)
+          if (clock >= 0 && clock < kClockSlots)
             carried.words[clock >> 6] &= ~(uint64_t(1) << (clock & 63));
         changed |= activeClocks[static_cast<size_t>(edge->source->id)].addAll(carried);
       }
@@ -77,7 +77,7 @@ bool ActiveClockReductionFilter::put(model::GlobalState *state) {
   ClockSet keep;
   keep.add(0);
   int32_t hidden = model::ClockInfo::hiddenClock();
-  if (hidden >= 0 && hidden < kMaxClocks)
+  if (hidden >= 0 && hidden < kClockSlots)
     keep.add(hidden);
   model::ControlState *const *locations = state->locations();
   for (int32_t p = 0; p < state->processCount; ++p)

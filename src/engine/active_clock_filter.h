@@ -6,6 +6,7 @@
 #define ZARVIK_ENGINE_ACTIVE_CLOCK_FILTER_H
 
 #include "base/handle.h"
+#include "dbm/dbm.h"
 #include "engine/normalisation_info.h"
 #include "engine/transition_item.h"
 #include "model/system.h"
@@ -15,13 +16,15 @@
 
 namespace engine {
 
-/// The most clocks a zone has (reference clock included); per-state arrays
-/// of the extrapolation stages have this many entries.
-constexpr int32_t kMaxClocks = 256;
+/// Entries of the clock-indexed arrays of the extrapolation stages and bits
+/// of a ClockSet: the largest zone dimension (DBM_MAX_DIM, the reference
+/// clock included) rounded up to whole 64-bit words, so every clock of a
+/// zone has a slot.
+constexpr int32_t kClockSlots = static_cast<int32_t>((DBM_MAX_DIM + 63) / 64 * 64);
 
-/// A clock set as a bit vector of kMaxClocks bits.
+/// A clock set as a bit vector of kClockSlots bits.
 struct ClockSet {
-  static constexpr int kWords = kMaxClocks / 64;
+  static constexpr int kWords = kClockSlots / 64;
   uint64_t words[kWords] = {};
   void add(int32_t clock) { words[clock >> 6] |= uint64_t(1) << (clock & 63); }
   bool contains(int32_t clock) const { return (words[clock >> 6] >> (clock & 63)) & 1; }

@@ -62,7 +62,7 @@ bool ExpansionFilter2::ListThenQuery::put(model::GlobalState *state) {
 }
 
 bool ExpansionFilter2::put(model::GlobalState *state) {
-  if (reductionMode() <= 0)
+  if (reductionMode() <= kNoReduction)
     return output->put(state);
   model::OwnedState owned(state); // this stage's until the query takes it
   if (!passedWaitingList || !system)
@@ -83,7 +83,7 @@ bool ExpansionFilter2::expandFilter(TransitionItem *item) {
   model::GlobalState *state = item->first;
   for (model::Edge *edge : item->second)
     state->setLocation(edge->process->number, edge->target);
-  if (reductionMode() < 2 && system->countCommitted(*state) == 0) {
+  if (reductionMode() < kAggressiveReduction && system->countCommitted(*state) == 0) {
     state->release();
     return false;
   }

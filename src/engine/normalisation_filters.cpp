@@ -224,7 +224,7 @@ void LocalNormalisationFilter::setProperty(const char *key, void *value) {
 void LocalNormalisationFilter::activate() {
   assert(system && hasInfo && output);
   dimension = clockDimension();
-  assert(dimension <= kMaxClocks);
+  assert(dimension <= kClockSlots);
   const size_t dim = static_cast<size_t>(dimension);
   auto raiseBy = [dim](std::vector<int32_t> &v, const NormalisationInfo &r) {
     size_t n = std::min(dim, r.maxLower.size());
@@ -267,7 +267,7 @@ void LocalNormalisationFilter::activate() {
 }
 
 bool LocalNormalisationFilter::put(model::GlobalState *state) {
-  int32_t max[kMaxClocks];
+  int32_t max[kClockSlots];
   max[0] = 0;
   for (int32_t k = 1; k < dimension; ++k)
     max[k] = kUnsetBound;
@@ -327,7 +327,7 @@ void LULocalNormalisationFilter::setProperty(const char *key, void *value) {
 void LULocalNormalisationFilter::activate() {
   assert(system && hasInfo && output);
   dimension = clockDimension();
-  assert(dimension <= kMaxClocks);
+  assert(dimension <= kClockSlots);
   processCount = system->processCount();
   luTable.assign(static_cast<size_t>(system->locationCount()), {});
   const int32_t clocks = model::ClockInfo::size();
@@ -366,8 +366,8 @@ void LULocalNormalisationFilter::activate() {
 }
 
 bool LULocalNormalisationFilter::put(model::GlobalState *state) {
-  int32_t lower[kMaxClocks];
-  int32_t upper[kMaxClocks];
+  int32_t lower[kClockSlots];
+  int32_t upper[kClockSlots];
   lower[0] = upper[0] = 0;
   for (int32_t k = 1; k < dimension; ++k)
     lower[k] = upper[k] = kUnsetBound;

@@ -15,7 +15,7 @@
 // Each is configured with "old-kolmerat:SYSTEM" and "old-kolmerat:
 // EXPRESSION_INFO" (the property's bounds), connected, then activated: the
 // analysis of the model happens there, once. Per state they use fixed
-// kMaxClocks-entry arrays on the stack and touch only the current locations'
+// kClockSlots-entry arrays on the stack and touch only the current locations'
 // entries.
 #ifndef ZARVIK_ENGINE_NORMALISATION_FILTERS_H
 #define ZARVIK_ENGINE_NORMALISATION_FILTERS_H

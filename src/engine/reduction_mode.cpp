@@ -3,10 +3,10 @@
 namespace engine {
 
 namespace {
-int mode = 0;
+ReductionMode mode = kNoReduction;
 } // namespace
 
-void setReductionMode(int value) { mode = value; }
-int reductionMode() { return mode; }
+void setReductionMode(ReductionMode value) { mode = value; }
+ReductionMode reductionMode() { return mode; }
 
 } // namespace engine

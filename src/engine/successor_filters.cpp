@@ -104,12 +104,12 @@ bool SuccessorToGlobalStateFilter::put(TransitionItem *item) {
   assert(output);
   model::GlobalState *state = item->first;
   model::System &own = *state->system;
-  int mode = reductionMode();
+  const ReductionMode mode = reductionMode();
   int32_t flag = 1;
-  if (mode == 1) {
+  if (mode == kConservativeReduction) {
     if (own.countCommitted(*state) != 0 && own.entersNoLoopEntry(item->second, *state))
       flag = 0;
-  } else if (mode >= 2) {
+  } else if (mode >= kAggressiveReduction) {
     if (own.entersNoLoopEntry(item->second, *state))
       flag = 0;
   }

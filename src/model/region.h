@@ -30,7 +30,7 @@ namespace model {
 class region {
 public:
   /// Largest dimension a zone can hold, the reference clock included.
-  static constexpr uint32_t kMaxDim = 255;
+  static constexpr uint32_t kMaxDim = DBM_MAX_DIM;
   /// Below this many bound words `copy` copies word by word; from it on it
   /// uses a block copy.
   static constexpr uint32_t kBlockCopyWords = 180;

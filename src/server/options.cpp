@@ -7,11 +7,12 @@
 
 #include "base/exceptions.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 #include "server/word_table.h"
 
 ServerOptions serverOptions;
-int32_t zoneFormat = 1;
+int32_t zoneFormat = kMinimalConstraints;
 bool normalise = false;
 bool storeFlag = false;
 
@@ -140,26 +141,30 @@ void setOption(const std::string &line) {
 
   switch (entry->id) {
   case ORDER: {
-    const int32_t order = readInt(value);
-    store(serverOptions.order, order == 1 || order == 2 ? order : 0);
+    // An unknown order searches breadth-first.
+    const auto order = static_cast<checker::SearchOrder>(readInt(value));
+    store(serverOptions.order, order == checker::kDepthFirst || order == checker::kRandomDepthFirst
+                                   ? order
+                                   : checker::kBreadthFirst);
     break;
   }
   case REDUCTION: {
-    const int32_t reduction = readInt(value);
-    if (reduction < 0 || reduction > 2)
+    const auto reduction = static_cast<engine::ReductionMode>(readInt(value));
+    if (reduction < engine::kNoReduction || reduction > engine::kAggressiveReduction)
       throw ProtocolError("Invalid reduction");
     store(serverOptions.reduction, reduction);
     break;
   }
   case REPRESENTATION:
-    store(serverOptions.representation, readInt(value));
+    // Any code is stored; a check refuses what it cannot use.
+    store(serverOptions.representation, static_cast<checker::Representation>(readInt(value)));
     break;
   case REUSE:
     store(serverOptions.reuse, readBool(*value));
     break;
   case TRACE: {
-    const int32_t trace = readInt(value);
-    if (trace < 0 || trace > 3)
+    const auto trace = static_cast<checker::TraceOption>(readInt(value));
+    if (trace < checker::kNoTrace || trace > checker::kFastestTrace)
       throw ProtocolError("Invalid setting for trace option");
     store(serverOptions.trace, trace);
     break;
@@ -169,7 +174,7 @@ void setOption(const std::string &line) {
     break;
   case ZONE_FORMAT: {
     const int32_t format = readInt(value);
-    if (format != 0 && format != 1)
+    if (format != kEveryConstraint && format != kMinimalConstraints)
       throw ProtocolError("Invalid zone format");
     store(zoneFormat, format);
     break;

@@ -17,8 +17,8 @@ using checker::ServerOptions;
 /// The options handed to every new model checker; changed only by
 /// "setOptions".
 extern ServerOptions serverOptions;
-/// Zone form of the state texts: 1 minimal constraint set, 0 every finite
-/// constraint. Initially 1.
+/// Zone form of the state texts, a ZoneFormat code as the client sent
+/// it. Initially the minimal constraint set.
 extern int32_t zoneFormat;
 /// Stored by "setOptions"; nothing reads it. Initially false.
 extern bool normalise;

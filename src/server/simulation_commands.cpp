@@ -9,11 +9,11 @@
 #include "checker/model_checker.h"
 #include "engine/successor_filters.h"
 #include "engine/transition_filters.h"
-#include "model/protocol_text.h"
 #include "model/system.h"
 #include "pipeline/collection.h"
 #include "pipeline/keys.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 #include "server/state_text.h"
 
@@ -115,7 +115,7 @@ bool PrintTransitionSink::put(engine::TransitionItem *item) {
   printState(out, *source.getSource());
   out << item->second.size() << '\n';
   for (const model::Edge *edge : item->second)
-    model::printForProtocol(out, *edge);
+    printForProtocol(out, *edge);
   out << ".\n";
   printState(out, *target.state);
   return true;

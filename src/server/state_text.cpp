@@ -7,12 +7,12 @@
 #include "base/exceptions.h"
 #include "dbm/dbm.h"
 #include "model/process.h"
-#include "model/protocol_text.h"
 #include "model/region.h"
 #include "model/system.h"
 #include "model/tables.h"
 #include "server/options.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ private:
   // negative. A constant of 2^30 - 1 or more, beyond the range of a zone, is
   // no bound (the protocol writes no bound as 2147483646).
   static int32_t rawBound(uint32_t i, uint32_t j, int32_t bound) {
-    int32_t raw = model::protocolBound(bound);
+    int32_t raw = protocolBound(bound);
     if (dbm_raw_to_bound(raw) >= dbm_INFINITY_BOUND)
       raw = dbm_INFINITY;
     raw = std::max(raw, dbm_RAW_MIN);
@@ -229,9 +229,9 @@ private:
 } // namespace
 
 void printState(std::ostream &out, const model::GlobalState &state) {
-  if (zoneFormat != 0 && zoneFormat != 1)
+  if (zoneFormat != kEveryConstraint && zoneFormat != kMinimalConstraints)
     throw Bug("Invalid zone format");
-  model::printForProtocol(out, state, zoneFormat == 1);
+  printForProtocol(out, state, static_cast<ZoneFormat>(zoneFormat));
 }
 
 model::GlobalState *readState(std::istream &in, checker::ZarvikSystem &system) {

@@ -2,17 +2,16 @@
 #define ZARVIK_SERVER_STATE_TEXT_H
 
 // Reading and writing state texts on the protocol (the form itself is
-// described in model/protocol_text.h).
+// described in server/protocol_text.h).
 
 #include <iosfwd>
 
 #include "checker/zarvik_system.h"
 #include "model/global_state.h"
 
-/// Writes the state text of `state` in the form the option cell
-/// `zoneFormat` selects: 1 the minimal constraint set, 0 every finite
-/// constraint. Throws Bug "Invalid zone format" for any other value (the
-/// option never stores one).
+/// Writes the state text of `state` in the ZoneFormat the option cell
+/// `zoneFormat` holds. Throws Bug "Invalid zone format" for any other value
+/// (the option never stores one).
 void printState(std::ostream &out, const model::GlobalState &state);
 
 /// Reads a state text from `in`, line by line, into a new state of `system`

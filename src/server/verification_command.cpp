@@ -8,9 +8,9 @@
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
 #include "checker/trace_replay.h"
-#include "model/protocol_text.h"
 #include "model/region.h"
 #include "server/protocol.h"
+#include "server/protocol_text.h"
 #include "server/state.h"
 
 Job::Job(base::Handle<model::System> system, const checker::PropertyRecord &record)
@@ -56,11 +56,11 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
   switch (job.getType()) {
   case checker::kAlways:
   case checker::kInevitable:
-    select = job.getTCTLExpression()->negate();
+    select = job.getProperty()->negate();
     break;
   case checker::kReachable:
   case checker::kPersistent:
-    select = job.getTCTLExpression();
+    select = job.getProperty();
     break;
   default:
     break;
@@ -90,14 +90,14 @@ void writeTrace(std::ostream &out, Job &job, const model::GlobalState &start) {
 
   out << whole->length() << ' ' << (loop ? loop->length() : 0) << '\n';
   const checker::Path *node = checker::Path::linkForward(end.get());
-  model::printForProtocol(out, *node->getState(), true);
+  printForProtocol(out, *node->getState(), kMinimalConstraints);
   for (node = node->getForward(); node != nullptr; node = node->getForward()) {
     const model::ConstEdgeArray edges = node->getEdges();
     out << edges.size() << '\n';
     for (const model::Edge *edge : edges)
-      model::printForProtocol(out, *edge);
+      printForProtocol(out, *edge);
     out << ".\n";
-    model::printForProtocol(out, *node->getState(), true);
+    printForProtocol(out, *node->getState(), kMinimalConstraints);
   }
   out << ".\n";
 }

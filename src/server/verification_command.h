@@ -28,6 +28,7 @@ public:
   void setStatus(checker::JobStatus value) override { status = value; }
   checker::PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  base::Handle<model::TCTLExpression> getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override {}
   /// Fills `state` with the compiled system's initial state: every check
@@ -42,7 +43,6 @@ public:
   /// check gave none.
   base::Handle<engine::Trace> getTrace() const { return trace; }
   base::Handle<engine::Trace> getLoopTrace() const { return loopTrace; }
-  base::Handle<model::TCTLExpression> getTCTLExpression() const { return property; }
   int32_t getPosition() const { return position; }
   int32_t getIndex() const { return index; }
 

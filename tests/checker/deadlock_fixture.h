@@ -96,7 +96,7 @@ public:
     ZOLT::loadTextModelFromMemory(text.c_str(), &errors, &parsed, true);
     for (const ZOLT::diagnostic_t &d : errors.getErrors())
       ADD_FAILURE() << "model: " << d.message << " at line " << d.position.first_line;
-    loaded = Handle<ZarvikSystem>(new ZarvikSystem(&parsed, false, false, false));
+    loaded = Handle<ZarvikSystem>(new ZarvikSystem(&parsed));
     network = loaded->getSystem();
     installDeadlockAtom();
     atom = newDeadlockAtom(network);

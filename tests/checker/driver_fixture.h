@@ -60,6 +60,7 @@ public:
   }
   PropertyType getType() override { return type; }
   ZOLT::expression_t getExpression() override { return expression; }
+  model::TCTLExpressionHandle getProperty() override { return property; }
   pipeline::StatisticsCollector *getStatistics() override { return nullptr; }
   void progress() override { ++progressCount; }
   void loadInitialState(model::GlobalState *state) override {
@@ -147,14 +148,15 @@ inline int chainLength(Path *end) {
   return n;
 }
 
-/// The options with the representation, order and reduction given.
+/// The options with the representation, order, reduction and trace codes
+/// given (as the protocol sends them).
 inline ServerOptions optionsOf(int32_t representation, int32_t order, int32_t reduction,
                                int32_t trace = 0) {
   ServerOptions o;
-  o.representation = representation;
-  o.order = order;
-  o.reduction = reduction;
-  o.trace = trace;
+  o.representation = static_cast<Representation>(representation);
+  o.order = static_cast<SearchOrder>(order);
+  o.reduction = static_cast<engine::ReductionMode>(reduction);
+  o.trace = static_cast<TraceOption>(trace);
   // A small bit-state table: the models are tiny and a large table costs
   // its clearing on every check.
   o.passedListSize = 1 << 16;

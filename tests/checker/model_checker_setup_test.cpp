@@ -1,6 +1,6 @@
 // The model checker's set-up: trace options, the extrapolation choice and
-// its failures, cost functions, registrations, published settings, query
-// compilation and the list factories.
+// its failures, cost functions, registrations, published settings, the
+// query a check makes of a job and the list factories.
 
 #include "driver_fixture.h"
 
@@ -92,14 +92,14 @@ TEST(ModelCheckerSetup, ExtrapolationTable) {
   for (const Case &c : cases) {
     std::string got;
     try {
-      got = chooseExtrapolation(c.kind, c.differences, c.lu);
+      got = chooseExtrapolation(static_cast<ExtrapolationKind>(c.kind), c.differences, c.lu);
     } catch (const SystemException &e) {
       got = e.what();
     }
     EXPECT_EQ(got, c.expected) << "kind " << c.kind << " differences " << c.differences << " lu "
                                << c.lu;
   }
-  EXPECT_THROW(chooseExtrapolation(4, false, true), Bug);
+  EXPECT_THROW(chooseExtrapolation(static_cast<ExtrapolationKind>(4), false, true), Bug);
 }
 
 /// The kind of stage "normalisation-filter" makes now.
@@ -176,8 +176,8 @@ TEST(ModelCheckerSetup, TraceOptionsNeedLU) {
   for (int32_t trace = 0; trace <= 3; ++trace)
     for (int32_t kind = 0; kind <= 3; ++kind) {
       ServerOptions o;
-      o.trace = trace;
-      o.extrapolationKind = kind;
+      o.trace = static_cast<TraceOption>(trace);
+      o.extrapolationKind = static_cast<ExtrapolationKind>(kind);
       if (trace == 3 && (kind == 1 || kind == 2)) {
         try {
           checkTraceOptions(o);
@@ -192,7 +192,7 @@ TEST(ModelCheckerSetup, TraceOptionsNeedLU) {
     }
   ParsedModel parsed(kOneClock);
   ServerOptions o = optionsOf(0, 0, 1, 3);
-  o.extrapolationKind = 2;
+  o.extrapolationKind = kLocalExtrapolation;
   EXPECT_THROW(ModelChecker(&parsed.system, o), InvalidOptionsException);
   EXPECT_EQ(ZarvikSystem::getActive(), nullptr);
 }
@@ -273,28 +273,64 @@ TEST(ModelCheckerSetup, RegistrationsAndPublishedSettings) {
 
 // -- Queries ----------------------------------------------------------------------
 
-TEST(ModelCheckerSetup, MakeExpressionByType) {
+TEST(ModelCheckerSetup, MakeQueryByType) {
   ParsedModel parsed(kOneClock);
   Handle<ModelChecker> checker(new ModelChecker(&parsed.system, optionsOf(0, 0, 1)));
+  // Leads-to searches the pair itself, the job's own property.
   Handle<TestJob> leadsTo = makeJob(*checker, "P.A --> P.B");
   ASSERT_TRUE(leadsTo);
-  model::TCTLExpressionHandle e = checker->makeExpression(leadsTo.get());
-  auto *either = dynamic_cast<model::OrExpr *>(e.get());
+  CompiledQuery query = checker->makeQuery(leadsTo.get());
+  EXPECT_EQ(query.type, kLeadsTo);
+  EXPECT_EQ(query.searched.get(), leadsTo->property.get());
+  auto *either = dynamic_cast<model::OrExpr *>(query.searched.get());
   ASSERT_NE(either, nullptr);
   EXPECT_TRUE(either->getLeft()->isClockFree());
+  EXPECT_FALSE(query.luAllowed);
 
+  // "E<>" searches the property as it is, with its clock bounds.
   Handle<TestJob> job = makeJob(*checker, "E<> x > 3");
-  e = checker->makeExpression(job.get());
-  EXPECT_FALSE(e->isClockFree());
+  query = checker->makeQuery(job.get());
+  EXPECT_EQ(query.searched.get(), job->property.get());
+  EXPECT_FALSE(query.searched->isClockFree());
+  EXPECT_TRUE(query.luAllowed);
+  engine::NormalisationInfo bounds;
+  job->property->accept(bounds);
+  EXPECT_TRUE(query.bounds == bounds);
+
+  // "A[]" searches a new negation; the job's property stays.
+  Handle<TestJob> always = makeJob(*checker, "A[] n < 2");
+  query = checker->makeQuery(always.get());
+  EXPECT_NE(query.searched.get(), always->property.get());
+  model::GlobalState *initial = checker->getInitialState();
+  EXPECT_FALSE(query.searched->evaluate(*initial)); // n == 0 initially
+  EXPECT_TRUE(always->property->evaluate(*initial));
+  checker->releaseState(initial);
+
   for (int32_t bad : {-1, 5, 99}) {
     job->type = static_cast<PropertyType>(bad);
     try {
-      checker->makeExpression(job.get());
+      checker->makeQuery(job.get());
       ADD_FAILURE() << bad;
     } catch (const Bug &b) {
       EXPECT_STREQ(b.what(), "Invalid property type");
     }
   }
+}
+
+// A check decides the property the builder compiled for the job and
+// compiles nothing itself: a job whose property is another query's gets
+// that query's verdict.
+TEST(ModelCheckerSetup, CheckDecidesTheJobsCompiledProperty) {
+  ParsedModel parsed(kOneClock);
+  Handle<ModelChecker> checker(new ModelChecker(&parsed.system, optionsOf(0, 0, 1)));
+  Handle<TestJob> job = makeJob(*checker, "E<> P.B");
+  Handle<TestJob> never = makeJob(*checker, "E<> n == 2");
+  ASSERT_TRUE(job && never);
+  checker->check(job.get());
+  EXPECT_EQ(job->status, kSatisfied);
+  job->property = never->property;
+  checker->check(job.get());
+  EXPECT_EQ(job->status, kNotSatisfied);
 }
 
 TEST(ModelCheckerSetup, ContainsDeadlockLooksEverywhere) {

@@ -157,7 +157,7 @@ TEST(LoadedGuards, PropertyAndPlainFormsCutZonesAsTheirAtoms) {
   for (bool optimise : {true, false}) {
     SCOPED_TRACE(optimise ? "optimiser on" : "optimiser off");
     model::Program::setOptimiserEnabled(optimise);
-    Handle<ZarvikSystem> loaded(new ZarvikSystem(&system, false, false, false));
+    Handle<ZarvikSystem> loaded(new ZarvikSystem(&system));
     Handle<model::System> network = loaded->getSystem();
     const model::Process &p = *network->getProcesses()[0];
     ASSERT_EQ(p.edges.size(), cases.size());
@@ -221,7 +221,7 @@ TEST(LoadedGuards, InvariantsCutZonesAsTheirAtoms) {
   for (const ZOLT::diagnostic_t &d : errors.getErrors())
     ADD_FAILURE() << d.message << " at line " << d.position.first_line << "\n" << text;
   ASSERT_FALSE(errors.hasErrors());
-  Handle<ZarvikSystem> loaded(new ZarvikSystem(&system, false, false, false));
+  Handle<ZarvikSystem> loaded(new ZarvikSystem(&system));
   Handle<model::System> network = loaded->getSystem();
   const model::Process &p = *network->getProcesses()[0];
   GlobalState *state = loaded->getInitialState();

@@ -48,7 +48,7 @@ public:
       ADD_FAILURE() << name << ": " << d.message << " at line " << d.position.first_line;
     for (const ZOLT::diagnostic_t &d : errors.getWarnings())
       ADD_FAILURE() << name << ": warning " << d.message;
-    loaded = Handle<ZarvikSystem>(new ZarvikSystem(&system, false, false, false));
+    loaded = Handle<ZarvikSystem>(new ZarvikSystem(&system));
     network = loaded->getSystem();
   }
   ~LoadedModel() {

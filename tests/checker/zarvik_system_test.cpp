@@ -68,7 +68,7 @@ const char *const kModel = "clock x, y;\n"
 TEST(ZarvikSystem, TablesWithoutTraceOptions) {
   Parsed parsed(kModel);
   {
-    Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, false, false, false));
+    Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system));
     EXPECT_EQ(ZarvikSystem::getActive(), loaded.get());
     EXPECT_EQ(clockNames(), (std::vector<std::string>{"t(0)", "x", "y"}));
     EXPECT_EQ(metaNames(), std::vector<std::string>{"m"});
@@ -88,7 +88,9 @@ TEST(ZarvikSystem, TablesWithoutTraceOptions) {
 
 TEST(ZarvikSystem, HiddenEntriesOfTheTraceOptions) {
   Parsed parsed(kModel);
-  Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, true, true, true));
+  HiddenEntries all;
+  all.tau = all.depth = all.passedMode = true;
+  Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, all));
   EXPECT_EQ(clockNames(), (std::vector<std::string>{"t(0)", "x", "y", "#tau"}));
   EXPECT_EQ(model::ClockInfo::hiddenClock(), 3);
   EXPECT_EQ(metaNames(), (std::vector<std::string>{"m", "#depth", "#passed mode"}));
@@ -114,7 +116,7 @@ TEST(ZarvikSystem, HiddenEntriesOfTheTraceOptions) {
 TEST(ZarvikSystem, OnlyOneSystemIsActive) {
   Parsed first(kModel);
   Parsed second("clock a;\nint b;\nprocess Q() { state s; init s; }\nsystem Q;\n");
-  Handle<ZarvikSystem> one(new ZarvikSystem(&first.system, false, false, false));
+  Handle<ZarvikSystem> one(new ZarvikSystem(&first.system));
   const Handle<model::System> compiled = one->getSystem();
   // Compiling the active system again changes nothing.
   one->compile();
@@ -122,7 +124,9 @@ TEST(ZarvikSystem, OnlyOneSystemIsActive) {
   EXPECT_EQ(model::ClockInfo::size(), 3);
 
   {
-    Handle<ZarvikSystem> two(new ZarvikSystem(&second.system, true, false, false));
+    HiddenEntries tau;
+    tau.tau = true;
+    Handle<ZarvikSystem> two(new ZarvikSystem(&second.system, tau));
     EXPECT_EQ(ZarvikSystem::getActive(), two.get());
     EXPECT_EQ(clockNames(), (std::vector<std::string>{"t(0)", "a", "#tau"}));
 
@@ -160,16 +164,18 @@ TEST(ZarvikSystem, ClockLimitAtItsEdge) {
   } cases[] = {{254, false, true}, {255, false, false}, {253, true, true}, {254, true, false}};
   for (const auto &c : cases) {
     Parsed parsed(clocks(c.clocks));
+    HiddenEntries hidden;
+    hidden.tau = c.fastest;
     const std::string context = std::to_string(c.clocks) + (c.fastest ? " with #tau" : "");
     if (c.fits) {
-      Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, c.fastest, false, false));
+      Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, hidden));
       EXPECT_EQ(model::ClockInfo::size(), 255) << context;
       model::GlobalState *state = loaded->getInitialState();
       EXPECT_EQ(state->zone->getDim(), 255u) << context;
       loaded->releaseState(state);
     } else {
       try {
-        Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, c.fastest, false, false));
+        Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, hidden));
         ADD_FAILURE() << context << ": no error";
       } catch (const RuntimeError &error) {
         EXPECT_STREQ(error.what(), "Cannot handle systems with more than 255 clocks") << context;
@@ -181,10 +187,10 @@ TEST(ZarvikSystem, ClockLimitAtItsEdge) {
 
 TEST(ZarvikSystem, AFailedCompilationLeavesNothingActive) {
   Parsed good(kModel);
-  Handle<ZarvikSystem> active(new ZarvikSystem(&good.system, false, false, false));
+  Handle<ZarvikSystem> active(new ZarvikSystem(&good.system));
   Parsed tooLarge("process P[i : int[0,32767]]() { state a, b; init a; }\nsystem P;\n");
   try {
-    Handle<ZarvikSystem> loaded(new ZarvikSystem(&tooLarge.system, false, false, false));
+    Handle<ZarvikSystem> loaded(new ZarvikSystem(&tooLarge.system));
     ADD_FAILURE() << "no error";
   } catch (const RuntimeError &error) {
     EXPECT_STREQ(error.what(), "Cannot handle systems with more than 65535 locations");
@@ -199,7 +205,9 @@ TEST(ZarvikSystem, AFailedCompilationLeavesNothingActive) {
 
 TEST(ZarvikSystem, DeactivationClearsTheCostFunction) {
   Parsed parsed(kModel);
-  Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, false, true, false));
+  HiddenEntries depth;
+  depth.depth = true;
+  Handle<ZarvikSystem> loaded(new ZarvikSystem(&parsed.system, depth));
   model::GlobalState::setCostFunction([](const model::GlobalState *) { return 7; });
   loaded = nullptr;
   EXPECT_EQ(model::GlobalState::getCostFunction(), nullptr);

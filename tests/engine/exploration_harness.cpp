@@ -87,7 +87,7 @@ void Exploration::configure(const model::TCTLExpressionHandle &property, size_t 
 
 void Exploration::runFrom(model::GlobalState *start, const model::TCTLExpressionHandle &property,
                           size_t stopAfter) {
-  engine::setReductionMode(options.reduction);
+  engine::setReductionMode(static_cast<engine::ReductionMode>(options.reduction));
   ListChoice::order = options.order == 0 ? 0 : 1;
   ListChoice::setKind = options.setKind;
   ListChoice::compact = options.compact;
@@ -119,7 +119,7 @@ void Exploration::run(const model::TCTLExpressionHandle &property, size_t stopAf
 }
 
 void Exploration::reuse(const model::TCTLExpressionHandle &property, size_t stopAfter) {
-  engine::setReductionMode(options.reduction);
+  engine::setReductionMode(static_cast<engine::ReductionMode>(options.reduction));
   configure(property, stopAfter);
   filter->put(nullptr);
   filter->reset();

@@ -244,7 +244,7 @@ TEST(Reuse, ForgottenStatesAreRecreatedOncePerStoredState) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "D"), 1) << reduction;
     EXPECT_EQ(run.stored(), stored) << "reuse stores nothing new";
   }
-  engine::setReductionMode(0);
+  engine::setReductionMode(engine::kNoReduction);
 }
 
 // The goal G is reached through a diamond of committed locations; on reuse
@@ -270,7 +270,7 @@ TEST(Reuse, RecreatedGoalKeepsItsTrace) {
     for (size_t k = 0; k < run.sink.states.size(); ++k)
       EXPECT_EQ(run.replayLocations(k), "G") << reduction << " report " << k;
   }
-  engine::setReductionMode(0);
+  engine::setReductionMode(engine::kNoReduction);
 }
 
 } // namespace

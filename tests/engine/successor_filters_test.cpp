@@ -246,7 +246,7 @@ TEST(SuccessorToGlobalStateFilter, StoreFlagFollowsTheReductionMode) {
   StateRecorder out;
   auto stage = configured<engine::SuccessorToGlobalStateFilter>(net, out);
   for (const Case &c : cases) {
-    engine::setReductionMode(c.mode);
+    engine::setReductionMode(static_cast<engine::ReductionMode>(c.mode));
     model::GlobalState *s = net.initialState();
     s->storeFlag = 7;
     s->setLocation(0, net.location(0, c.target));
@@ -259,7 +259,7 @@ TEST(SuccessorToGlobalStateFilter, StoreFlagFollowsTheReductionMode) {
         << "mode " << c.mode << " edge " << (c.edge ? c.edge : "none") << " target " << c.target
         << " other " << c.other;
   }
-  engine::setReductionMode(0);
+  engine::setReductionMode(engine::kNoReduction);
 }
 
 // ---------------------------------------------------------------------------

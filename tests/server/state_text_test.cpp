@@ -7,7 +7,7 @@
 
 #include "base/exceptions.h"
 #include "checker/model_checker.h"
-#include "model/protocol_text.h"
+#include "server/protocol_text.h"
 #include "server/server_fixture.h"
 #include "server/state.h"
 
@@ -27,11 +27,11 @@ protected:
   }
 
   /// Reads `text` as a state of M1 and writes it back in the given form.
-  std::string rewrite(const std::string &text, bool minimal) {
+  std::string rewrite(const std::string &text, ZoneFormat format) {
     std::istringstream in(text);
     model::GlobalState *state = readState(in, *currentModelChecker);
     std::ostringstream out;
-    model::printForProtocol(out, *state, minimal);
+    printForProtocol(out, *state, format);
     state->release();
     return out.str();
   }
@@ -82,7 +82,8 @@ TEST_F(StateText, RefusedTextsAreReadToTheirEnd) {
 
 TEST_F(StateText, LinesOfNinetyEightCharactersAreRead) {
   const std::string value = std::string(97, ' ') + "7";
-  EXPECT_EQ(rewrite("0\n.\n.\n" + value + "\n.\n", true), "0\n.\n0\n1\n0\n.\n.\n7\n.\n");
+  EXPECT_EQ(rewrite("0\n.\n.\n" + value + "\n.\n", kMinimalConstraints),
+            "0\n.\n0\n1\n0\n.\n.\n7\n.\n");
 }
 
 TEST_F(StateText, TextCutOffByEndOfInput) {
@@ -99,13 +100,13 @@ TEST_F(StateText, WrittenTextsReadBackUnchanged) {
       "1\n.\n0\n1\n0\n.\n1\n0\n0\n.\n.\n2147483647\n.\n", // x = 0
   };
   for (const char *text : minimal) {
-    EXPECT_EQ(rewrite(text, true), text);
-    const std::string full = rewrite(text, false);
-    EXPECT_EQ(rewrite(full, false), full) << text;
-    EXPECT_EQ(rewrite(full, true), text);
+    EXPECT_EQ(rewrite(text, kMinimalConstraints), text);
+    const std::string full = rewrite(text, kEveryConstraint);
+    EXPECT_EQ(rewrite(full, kEveryConstraint), full) << text;
+    EXPECT_EQ(rewrite(full, kMinimalConstraints), text);
   }
   // The full form holds the diagonal and every finite entry.
-  EXPECT_EQ(rewrite(minimal[3], false),
+  EXPECT_EQ(rewrite(minimal[3], kEveryConstraint),
             "0\n.\n0\n0\n0\n.\n0\n1\n-2\n.\n1\n0\n7\n.\n1\n1\n0\n.\n.\n-5\n.\n");
 }
 
@@ -129,7 +130,7 @@ TEST_F(StateText, BoundsOutsideTheZoneRangeAreMadeSound) {
       {"unsatisfiable diagonal", "0\n.\n1\n1\n-1\n.\n.\n0\n.\n", "0\n.\n0\n0\n1\n.\n.\n0\n.\n"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(rewrite(c.text, true), c.minimal) << c.name;
+    EXPECT_EQ(rewrite(c.text, kMinimalConstraints), c.minimal) << c.name;
 }
 
 TEST_F(StateText, EmptyZoneHasNoTransitionsAndNoDeadlock) {

@@ -24,7 +24,7 @@ class WriteTrace : public servertest::ServerTest {
 protected:
   void SetUp() override {
     ServerTest::SetUp();
-    serverOptions.trace = 1;
+    serverOptions.trace = checker::kSomeTrace;
     serve(load(kM1));
     ASSERT_NE(currentSystem, nullptr);
     ensureModelChecker();

@@ -21,8 +21,8 @@
 // The writers read the process-wide tables, so the state must belong to the
 // active loaded system. Single-threaded (the minimal form works in a scratch
 // buffer shared by all calls).
-#ifndef ZARVIK_MODEL_PROTOCOL_TEXT_H
-#define ZARVIK_MODEL_PROTOCOL_TEXT_H
+#ifndef ZARVIK_SERVER_PROTOCOL_TEXT_H
+#define ZARVIK_SERVER_PROTOCOL_TEXT_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -30,27 +30,30 @@
 #include "model/edge.h"
 #include "model/global_state.h"
 
-namespace model {
-
 /// Turns a raw bound into the protocol's form and back: the lowest bit is
 /// inverted either way.
 inline int32_t protocolBound(int32_t raw) { return raw ^ 1; }
 
-/// Writes the state text of `state` to `out`.
-///
-/// With `minimal`, the constraints are those of the minimal constraint graph
-/// of the zone once the hidden clock is freed (so no constraint is implied
-/// by the others); without it, every finite entry of the zone, the diagonal
-/// included. Either way in order of i, then j, and none names the hidden
-/// clock. An empty zone is written as the one constraint (0, 0, "< 0"),
-/// which reads back as empty.
-/// Expects: `state` a state of the active system whose zone is closed.
-void printForProtocol(std::ostream &out, const GlobalState &state, bool minimal);
+/// Which constraints a state text gives for the zone; the codes are those of
+/// the client's "zoneFormat" option.
+enum ZoneFormat : int32_t {
+  /// Every finite entry of the zone, the diagonal included.
+  kEveryConstraint = 0,
+  /// The minimal constraint graph of the zone once the hidden clock is freed
+  /// (so no constraint is implied by the others).
+  kMinimalConstraints = 1,
+};
+
+/// Writes the state text of `state` to `out`, its zone in `format`: the
+/// constraints in order of i, then j, none naming the hidden clock. An
+/// empty zone is written as the one constraint (0, 0, "< 0"), which reads
+/// back as empty.
+/// Expects: `state` a state of the active system whose zone is closed;
+/// `format` one of the enumeration.
+void printForProtocol(std::ostream &out, const model::GlobalState &state, ZoneFormat format);
 
 /// Writes the edge line of `edge`, with its newline.
 /// Expects: the edge belongs to a finished process (its `process` is set).
-void printForProtocol(std::ostream &out, const Edge &edge);
-
-} // namespace model
+void printForProtocol(std::ostream &out, const model::Edge &edge);
 
 #endif

@@ -1,4 +1,4 @@
-#include "model/protocol_text.h"
+#include "server/protocol_text.h"
 
 #include <cassert>
 #include <charconv>
@@ -11,8 +11,6 @@
 #include "model/process.h"
 #include "model/region.h"
 #include "model/tables.h"
-
-namespace model {
 
 namespace {
 
@@ -37,7 +35,7 @@ void writeConstraint(std::ostream &out, uint32_t i, uint32_t j, int32_t raw) {
 std::vector<int32_t> scratchZone;
 std::vector<uint32_t> scratchBits;
 
-void writeMinimal(std::ostream &out, const region &zone, uint32_t hidden) {
+void writeMinimal(std::ostream &out, const model::region &zone, uint32_t hidden) {
   const uint32_t dim = zone.getDim();
   scratchZone.assign(zone.bounds(), zone.bounds() + static_cast<size_t>(dim) * dim);
   if (hidden < dim)
@@ -54,7 +52,7 @@ void writeMinimal(std::ostream &out, const region &zone, uint32_t hidden) {
   }
 }
 
-void writeFull(std::ostream &out, const region &zone, uint32_t hidden) {
+void writeFull(std::ostream &out, const model::region &zone, uint32_t hidden) {
   const uint32_t dim = zone.getDim();
   for (uint32_t i = 0; i < dim; ++i) {
     if (i == hidden)
@@ -71,17 +69,18 @@ void writeFull(std::ostream &out, const region &zone, uint32_t hidden) {
 
 } // namespace
 
-void printForProtocol(std::ostream &out, const GlobalState &state, bool minimal) {
+void printForProtocol(std::ostream &out, const model::GlobalState &state, ZoneFormat format) {
+  assert(format == kEveryConstraint || format == kMinimalConstraints);
   for (int32_t p = 0; p < state.processCount; ++p)
     writeNumber(out, state.location(p)->index);
   out.write(".\n", 2);
 
-  const region &zone = *state.zone;
+  const model::region &zone = *state.zone;
   // -1 (no hidden clock) becomes a clock index no zone reaches.
-  const uint32_t hidden = static_cast<uint32_t>(ClockInfo::hiddenClock());
+  const uint32_t hidden = static_cast<uint32_t>(model::ClockInfo::hiddenClock());
   if (zone.isEmpty())
     writeConstraint(out, 0, 0, dbm_LS_ZERO);
-  else if (minimal)
+  else if (format == kMinimalConstraints)
     writeMinimal(out, zone, hidden);
   else
     writeFull(out, zone, hidden);
@@ -90,15 +89,15 @@ void printForProtocol(std::ostream &out, const GlobalState &state, bool minimal)
   for (int32_t k = 0; k < state.variableCount(); ++k)
     writeNumber(out, state.variableValues()[k]);
   const int32_t metas = state.metaVariableCount();
-  for (int32_t k = 0; k < metas && k < metaTable.size(); ++k) {
-    const std::string &name = metaTable.entry(k).name;
+  for (int32_t k = 0; k < metas && k < model::metaTable.size(); ++k) {
+    const std::string &name = model::metaTable.entry(k).name;
     if (name.empty() || name[0] != '#')
       writeNumber(out, state.metaVariableValues()[k]);
   }
   out.write(".\n", 2);
 }
 
-void printForProtocol(std::ostream &out, const Edge &edge) {
+void printForProtocol(std::ostream &out, const model::Edge &edge) {
   assert(edge.process != nullptr);
   char text[32];
   char *end = std::to_chars(text, text + 12, edge.process->number).ptr;
@@ -107,5 +106,3 @@ void printForProtocol(std::ostream &out, const Edge &edge) {
   *end++ = '\n';
   out.write(text, end - text);
 }
-
-} // namespace model
