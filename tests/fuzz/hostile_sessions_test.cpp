@@ -69,9 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimits, ::testing::Values(2, 3, 4, 6, 
 // dropped, so that none of its lines is taken for a command (each text below
 // is made of lines that are commands themselves) and the server reads on in
 // step with the client.
+// The texts are made when a test runs: as parameter values, copied each
+// time the test framework registers them, they would cost every run of this
+// executable seconds before any test starts.
 struct ReadingCase {
   const char *name;
-  std::string input;
+  std::string (*input)();
 };
 
 class ReadingUnderExhaustion : public HostileSessions,
@@ -85,7 +88,7 @@ TEST_P(ReadingUnderExhaustion, TheTextIsDroppedAndTheServerStaysInStep) {
   fuzz::resetServer();
   std::ostringstream outOfMemory;
   answerException(std::make_exception_ptr(std::bad_alloc()), outOfMemory);
-  const std::string answers = serve(before + GetParam().input + after, std::size_t(4) << 20);
+  const std::string answers = serve(before + GetParam().input() + after, std::size_t(4) << 20);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(answers, loaded + outOfMemory.str() + initial);
 }
@@ -100,14 +103,18 @@ std::string versionLines() {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadingUnderExhaustion,
-    ::testing::Values(ReadingCase{"ModelText", "newXMLSystem2\n" + versionLines() + ".\n"},
-                      ReadingCase{"QueryText", "modelCheck\n" + versionLines() + ".\n"},
-                      ReadingCase{"StateTextLine", "getTransitions\n" +
-                                                       std::string(16u << 20, '0') +
-                                                       "\n.\n.\nversion\n.\n"},
-                      ReadingCase{"OptionLine", "setOptions\ntrace " + std::string(16u << 20, '0') +
-                                                    "\nversion\n.\n"},
-                      ReadingCase{"CommandLine", std::string(16u << 20, 'v') + "\n"}),
+    ::testing::Values(
+        ReadingCase{"ModelText", [] { return "newXMLSystem2\n" + versionLines() + ".\n"; }},
+        ReadingCase{"QueryText", [] { return "modelCheck\n" + versionLines() + ".\n"; }},
+        ReadingCase{"StateTextLine",
+                    [] {
+                      return "getTransitions\n" + std::string(16u << 20, '0') +
+                             "\n.\n.\nversion\n.\n";
+                    }},
+        ReadingCase{
+            "OptionLine",
+            [] { return "setOptions\ntrace " + std::string(16u << 20, '0') + "\nversion\n.\n"; }},
+        ReadingCase{"CommandLine", [] { return std::string(16u << 20, 'v') + "\n"; }}),
     [](const ::testing::TestParamInfo<ReadingCase> &info) { return info.param.name; });
 
 TEST_F(HostileSessions, AModelWhoseCompilationExceedsTheMemoryLimitIsAnswered) {
