@@ -25,10 +25,14 @@ bool Variable::increment(PublicState &state, int32_t delta) {
 std::string Variable::getName() const { return std::string(); }
 
 bool ClockVariable::setValue(PublicState &state, int32_t value) {
-  // A zone bounds clocks below dbm_INFINITY_BOUND: a larger value has no
-  // bound of its own (doubled, it would wrap into a wrong zone).
-  if (value < 0 || value >= dbm_INFINITY_BOUND)
+  if (value < 0)
     return false;
+  // The model allows the value; only a zone cannot hold it (doubled, its
+  // bound would wrap into a wrong zone). Failing the assignment would drop
+  // the edge as if it could not fire, and so change the verdict silently.
+  if (value > dbm_MAX_CONSTANT)
+    throw CheckRefused("Clock %s set to %d, beyond the zone range (at most %d)",
+                       getName().c_str(), value, dbm_MAX_CONSTANT);
   state.resetClock(clock, value);
   return true;
 }

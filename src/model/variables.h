@@ -69,8 +69,10 @@ public:
   /// Expects 0 <= clock < ClockInfo::size() while the variable is used.
   explicit ClockVariable(int32_t clock) : clock(clock) {}
   int32_t evaluate(PublicState &) override { return clock; }
-  /// v < 0 or v >= dbm_INFINITY_BOUND (no zone holds it): false, nothing
-  /// changes; otherwise resetClock(clock, v), true.
+  /// v < 0: false, nothing changes. v > dbm_MAX_CONSTANT (the model allows
+  /// it, no zone holds it): throws CheckRefused "Clock NAME set to V, beyond
+  /// the zone range (at most 1073741822)", nothing changes. Otherwise
+  /// resetClock(clock, v), true.
   bool setValue(PublicState &state, int32_t value) override;
   std::string getName() const override;
   bool isConstant() const override { return true; }

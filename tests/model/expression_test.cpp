@@ -254,16 +254,30 @@ TEST_F(VariableCellTest, ClockResetOnAState) {
   EXPECT_TRUE(x->setValue(*s, 0));
   EXPECT_EQ(dbm_weak(0), s->zone->at(1, 0));
   EXPECT_EQ(dbm_weak(0), s->zone->at(0, 1));
-  // The largest value a zone holds exactly, and the first ones beyond: a
-  // zone cannot hold those (their bounds would wrap), so the write fails
-  // and the zone stays as it was.
-  EXPECT_TRUE(x->setValue(*s, dbm_INFINITY_BOUND - 1));
-  EXPECT_EQ(dbm_weak(dbm_INFINITY_BOUND - 1), s->zone->at(1, 0));
-  EXPECT_EQ(dbm_weak(-(dbm_INFINITY_BOUND - 1)), s->zone->at(0, 1));
-  for (int32_t tooLarge : {dbm_INFINITY_BOUND, 1 << 30, INT32_MAX}) {
-    EXPECT_FALSE(x->setValue(*s, tooLarge)) << tooLarge;
-    EXPECT_EQ(dbm_weak(dbm_INFINITY_BOUND - 1), s->zone->at(1, 0)) << tooLarge;
-    EXPECT_EQ(dbm_weak(-(dbm_INFINITY_BOUND - 1)), s->zone->at(0, 1)) << tooLarge;
+  // The largest value a zone holds exactly, and the first ones beyond: the
+  // model allows those but a zone cannot hold them (their bounds would
+  // wrap), so the whole check is refused and the zone stays as it was. A
+  // plain failure would drop the edge as if it could not fire.
+  EXPECT_TRUE(x->setValue(*s, dbm_MAX_CONSTANT));
+  EXPECT_EQ(dbm_weak(dbm_MAX_CONSTANT), s->zone->at(1, 0));
+  EXPECT_EQ(dbm_weak(-dbm_MAX_CONSTANT), s->zone->at(0, 1));
+  const struct {
+    int32_t value;
+    const char *message;
+  } tooLarge[] = {
+      {dbm_MAX_CONSTANT + 1, "Clock x set to 1073741823, beyond the zone range (at most 1073741822)"},
+      {1 << 30, "Clock x set to 1073741824, beyond the zone range (at most 1073741822)"},
+      {INT32_MAX, "Clock x set to 2147483647, beyond the zone range (at most 1073741822)"},
+  };
+  for (const auto &c : tooLarge) {
+    try {
+      x->setValue(*s, c.value);
+      ADD_FAILURE() << c.value << " was accepted";
+    } catch (const CheckRefused &e) {
+      EXPECT_STREQ(c.message, e.what());
+    }
+    EXPECT_EQ(dbm_weak(dbm_MAX_CONSTANT), s->zone->at(1, 0)) << c.value;
+    EXPECT_EQ(dbm_weak(-dbm_MAX_CONSTANT), s->zone->at(0, 1)) << c.value;
   }
   s->release();
 }
