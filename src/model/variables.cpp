@@ -31,8 +31,8 @@ bool ClockVariable::setValue(PublicState &state, int32_t value) {
   // bound would wrap into a wrong zone). Failing the assignment would drop
   // the edge as if it could not fire, and so change the verdict silently.
   if (value > dbm_MAX_CONSTANT)
-    throw CheckRefused("Clock %s set to %d, beyond the zone range (at most %d)",
-                       getName().c_str(), value, dbm_MAX_CONSTANT);
+    throw CheckRefused("Clock %s set to %d, beyond the zone range (at most %d)", getName().c_str(),
+                       value, dbm_MAX_CONSTANT);
   state.resetClock(clock, value);
   return true;
 }

@@ -265,7 +265,8 @@ TEST_F(VariableCellTest, ClockResetOnAState) {
     int32_t value;
     const char *message;
   } tooLarge[] = {
-      {dbm_MAX_CONSTANT + 1, "Clock x set to 1073741823, beyond the zone range (at most 1073741822)"},
+      {dbm_MAX_CONSTANT + 1,
+       "Clock x set to 1073741823, beyond the zone range (at most 1073741822)"},
       {1 << 30, "Clock x set to 1073741824, beyond the zone range (at most 1073741822)"},
       {INT32_MAX, "Clock x set to 2147483647, beyond the zone range (at most 1073741822)"},
   };
