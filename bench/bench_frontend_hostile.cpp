@@ -1,8 +1,9 @@
 // Small models that ask for a lot, read and checked as "syntaxCheck" does:
 // a declaration of 11 MB, a chain of 30,000 constants each defined by the one
 // before (with and without values), record constants that double at every
-// line, 10,000 functions each calling the next, and an expression 200,000
-// levels deep. Each reports the time of one load and the heap it holds
+// line, 10,000 functions each calling the next, an expression 200,000
+// levels deep, and comments, processing instructions and CDATA sections of
+// 12 to 100 MB. Each reports the time of one load and the heap it holds
 // afterwards ("heap_MB"), which must stay near the size of the model.
 
 #include <benchmark/benchmark.h>
@@ -111,5 +112,50 @@ BENCHMARK(BM_FunctionChain)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_DeepSum(benchmark::State &state) { load(state, document(deepSum(int(state.range(0))))); }
 BENCHMARK(BM_DeepSum)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// One comment, processing instruction or CDATA section of `megabytes` MB
+// before the root element, in the document type or in the declaration.
+// Once such markup passed 10 MB, the reader's parser rescanned it at every
+// few hundred bytes it was fed (a CDATA section with '>' in it long before):
+// 12 MB took minutes. The time must grow linearly with the size.
+enum Markup { kComment, kInstruction, kCdata };
+enum Place { kBeforeRoot, kDocumentType, kDeclaration };
+
+std::string markupDocument(Markup markup, Place place, int megabytes) {
+  const std::string body(size_t(megabytes) << 20, 'x');
+  std::string text;
+  if (markup == kComment)
+    text = "<!--" + body + "-->";
+  else if (markup == kInstruction)
+    text = "<?note " + body + "?>";
+  else
+    text = "<![CDATA[/*" + body + "*/]]>";
+  const std::string model = "<nta>\n<declaration>int v;" +
+                            std::string(place == kDeclaration ? text : "") +
+                            "</declaration>\n<template><name>P</name><location id=\"id0\"/>"
+                            "<init ref=\"id0\"/></template>\n<system>system P;</system>\n</nta>\n";
+  if (place == kBeforeRoot)
+    return text + "\n" + model;
+  if (place == kDocumentType)
+    return "<!DOCTYPE nta [" + text + "]>\n" + model;
+  return model;
+}
+
+void BM_XmlMarkup(benchmark::State &state) {
+  static const char *const markups[] = {"comment", "instruction", "CDATA section"};
+  static const char *const places[] = {"before the root", "in the document type",
+                                       "in the declaration"};
+  const auto markup = Markup(state.range(0));
+  const auto place = Place(state.range(1));
+  state.SetLabel(std::string(markups[markup]) + " " + places[place]);
+  load(state, markupDocument(markup, place, int(state.range(2))));
+}
+BENCHMARK(BM_XmlMarkup)
+    ->ArgNames({"markup", "place", "MB"})
+    ->ArgsProduct({{kComment, kInstruction},
+                   {kBeforeRoot, kDocumentType, kDeclaration},
+                   {12, 20, 100}})
+    ->ArgsProduct({{kCdata}, {kDeclaration}, {12, 20, 100}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

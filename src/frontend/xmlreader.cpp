@@ -3,12 +3,13 @@
 #include "frontend/keywords.h"
 #include "frontend/parser.h"
 #include "frontend/parserbuilder.h"
-#include "frontend/xmlentities.h"
+#include "frontend/xmldocument.h"
 
 #include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -66,24 +67,6 @@ namespace {
 // by the memory it needs, like every other part of a model.
 constexpr int kReaderOptions = XML_PARSE_NOCDATA | XML_PARSE_HUGE;
 
-struct InputDeleter {
-  void operator()(xmlParserInputBufferPtr input) const { xmlFreeParserInputBuffer(input); }
-};
-using InputHandle = std::unique_ptr<xmlParserInputBuffer, InputDeleter>;
-
-// The option that lifts the size limit also lifts libxml2's bound on entity
-// expansion, so a document may declare no entities at all. Answers false
-// when there is no input (it could not be opened), throws the structural
-// error when the document declares an entity, and answers true otherwise;
-// the reader then reads the document afresh.
-bool screened(InputHandle input, int options) {
-  if (!input)
-    return false;
-  if (declaresEntity(input.get(), options))
-    throw std::runtime_error(XML_ENTITY_DECLARATION_REFUSED);
-  return true;
-}
-
 // Whether the XML library failed to allocate since the current document was
 // opened. The library reports that like a malformed document (a read that
 // fails, a value or attribute that is absent), so its allocations go through
@@ -129,15 +112,30 @@ void throwIfLibraryOutOfMemory() {
     throw std::bad_alloc();
 }
 
-// Reads the document of `reader` (null when the library could not open it).
-int readWith(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors,
-             bool newSyntax) {
-  if (!reader) {
-    throwIfLibraryOutOfMemory();
-    return -1;
-  }
+// The message of a read that meets the end of the document, or its fault.
+const char *const UNEXPECTED_END = "Unexpected end of XML document";
+
+// Parses the document with `parse` and reads it into the builder; -1 when
+// the library could not open it.
+int readParsed(const std::function<XmlDocument()> &parse, ParserBuilder *builder,
+               ErrorHandler *errors, bool newSyntax) {
+  watchLibraryMemory();
   try {
+    XmlDocument parsed = parse();
+    throwIfLibraryOutOfMemory();
+    if (!parsed.opened)
+      return -1;
+    if (!parsed.doc)
+      throw std::runtime_error(UNEXPECTED_END);
+    TextReaderHandle reader(xmlReaderWalker(parsed.doc.get()));
+    throwIfLibraryOutOfMemory();
+    if (!reader)
+      return -1;
     XMLReader(std::move(reader), builder, errors, newSyntax).readDocument();
+    // The fault lies after the system text, where the reading stopped; the
+    // document is broken all the same.
+    if (!parsed.wellFormed)
+      throw std::runtime_error(UNEXPECTED_END);
   } catch (const std::runtime_error &) {
     // A document the library could not finish for lack of memory is not
     // malformed.
@@ -155,34 +153,20 @@ int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *er
                       bool newSyntax) {
   assert(text != nullptr && builder != nullptr && errors != nullptr);
   size_t length = std::strlen(text);
-  // libxml2 opens a reader over an empty buffer and only fails at the
-  // first read; an empty text is no model, so refuse it here. A text too
-  // long for libxml2's int length cannot be read either.
+  // libxml2 opens no parser over an empty buffer; an empty text is no
+  // model, so refuse it here. A text too long for libxml2's int length
+  // cannot be read either.
   if (length == 0 || length > size_t(INT_MAX))
     return -1;
-  watchLibraryMemory();
-  const bool opened = screened(
-      InputHandle(xmlParserInputBufferCreateStatic(text, int(length), XML_CHAR_ENCODING_NONE)),
-      kReaderOptions);
-  throwIfLibraryOutOfMemory();
-  if (!opened)
-    return -1;
-  return readWith(TextReaderHandle(xmlReaderForMemory(text, int(length), "", "", kReaderOptions)),
-                  builder, errors, newSyntax);
+  return readParsed([&] { return parseXmlDocument(text, length, kReaderOptions); }, builder, errors,
+                    newSyntax);
 }
 
 int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax) {
   assert(fileName != nullptr && builder != nullptr && errors != nullptr);
   const int options = kReaderOptions | XML_PARSE_NOBLANKS;
-  watchLibraryMemory();
-  const bool opened = screened(
-      InputHandle(xmlParserInputBufferCreateFilename(fileName, XML_CHAR_ENCODING_NONE)), options);
-  throwIfLibraryOutOfMemory();
-  if (!opened)
-    return -1;
-  return readWith(TextReaderHandle(xmlReaderForFile(fileName, "", options)), builder, errors,
-                  newSyntax);
+  return readParsed([&] { return parseXmlFile(fileName, options); }, builder, errors, newSyntax);
 }
 
 XMLReader::XMLReader(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors,
@@ -235,7 +219,11 @@ void XMLReader::readElement() {
       throw std::runtime_error("Invalid nesting in XML document");
   }
   if (xmlTextReaderRead(r) != 1)
-    throw std::runtime_error("Unexpected end of XML document");
+    throw std::runtime_error(UNEXPECTED_END);
+  // The end of an element that was open where the document broke off is
+  // the walker's, not the document's.
+  if (nodeType() == XML_READER_TYPE_END_ELEMENT && xmlOpenAtFault(xmlTextReaderCurrentNode(r)))
+    throw std::runtime_error(UNEXPECTED_END);
   if (nodeType() == XML_READER_TYPE_ELEMENT) {
     XmlTag tag;
     const char *name = reinterpret_cast<const char *>(xmlTextReaderConstLocalName(r));

@@ -3,7 +3,9 @@
 
 // Reading an XML model document (root element "nta") into a builder.
 //
-// The reader walks the document once with libxml2's pull interface. It
+// The document is parsed into a tree first (frontend/xmldocument.h says
+// why and what the tree leaves out), which the reader then walks once with
+// libxml2's pull interface, the text reader. It
 // calls the builder itself for what the document expresses as elements
 // (templates, locations with their marks, the initial location, transitions
 // and the end of the model) and hands every declaration, parameter,
@@ -20,8 +22,11 @@
 //   which ends the reading: "Missing nta element", "Unknown tag in XML file",
 //   "Invalid nesting in XML document", "Unexpected end of XML document",
 //   "Missing source element", "Missing target element", "Missing reference",
-//   and, before any callback, XML_ENTITY_DECLARATION_REFUSED for a document
-//   that declares an entity (frontend/xmlentities.h says why).
+//   and, before any callback, the refusals of frontend/xmldocument.h (entity
+//   declarations and references, errors and warnings of the XML library).
+//   A document that is not well formed is read up to its fault and then
+//   ends with "Unexpected end of XML document"; so does one whose fault lies
+//   after the system text, once that text is read.
 //   Any exception that a builder callback raises other than TypeException
 //   passes through as well. The libxml2 reader is released on every path.
 //
@@ -31,9 +36,8 @@
 // closing callback (procEnd, procEdgeEnd) and any later marks are not made,
 // and reading goes on after it.
 //
-// libxml2 writes its own report of a malformed document to standard error;
-// the reader leaves that alone. libxml2 parses ahead of the node it
-// delivers, so a malformed tail may already fail an early read.
+// libxml2's report of the fault that breaks a document goes to standard
+// error, or to the structured error function the process set.
 
 #include "frontend/errorhandler.h"
 #include "frontend/parser.h"
@@ -60,14 +64,14 @@ class ParserBuilder;
 /// std::bad_alloc when the XML library ran out of memory while it opened or
 /// read the document (whatever it reported then).
 /// The reader installs its element path in `errors` while it runs; once it
-/// has run (returned 0, or thrown), `errors` has no path installed. With -1
-/// or the refusal of an entity declaration, which come before the reader
-/// runs, the handler is left as it was.
+/// has run (returned 0, or thrown), `errors` has no path installed. With -1,
+/// a refusal, or a text that is not XML from its first byte, all of which
+/// come before the reader runs, the handler is left as it was.
 int readXmlFromMemory(const char *text, ParserBuilder *builder, ErrorHandler *errors,
                       bool newSyntax);
 
 /// The same over the file named `fileName`, read with blank text nodes
-/// dropped. Returns -1 when libxml2 cannot open a reader on the file.
+/// dropped. Returns -1 when libxml2 cannot open the file.
 int readXmlFromFile(const char *fileName, ParserBuilder *builder, ErrorHandler *errors,
                     bool newSyntax);
 
@@ -94,7 +98,8 @@ public:
   /// when this constructor throws), installs its element path in `errors`
   /// (which resets the handler's position) and steps onto the document's
   /// first node. `builder` and `errors` are borrowed and must outlive the
-  /// XMLReader. Expects: reader, builder and errors not null.
+  /// XMLReader, and so must the document of a reader that walks a tree.
+  /// Expects: reader, builder and errors not null.
   XMLReader(TextReaderHandle reader, ParserBuilder *builder, ErrorHandler *errors, bool newSyntax);
 
   /// Releases the libxml2 reader and uninstalls the element path from the

@@ -1,12 +1,14 @@
 // A document may declare no entities: one of a few hundred bytes whose
 // entities each name the one before ten times would otherwise expand to
-// gigabytes inside libxml2 before the reader sees a node. Document type
-// declarations without entities, and the predefined entities and character
-// references, are read as before.
+// gigabytes inside libxml2 before the reader sees a node. Nor may it refer
+// to one: libxml2 reads an undeclared entity as nothing, and the text it
+// stands in would be cut there. Document type declarations without
+// entities, and the predefined entities and character references, are read
+// as before.
 
 #include "xmlreader_fixture.h"
 
-#include "frontend/xmlentities.h"
+#include "frontend/xmldocument.h"
 
 #include <gtest/gtest.h>
 
@@ -64,23 +66,28 @@ const RefusedCase refusedCases[] = {
     {"after element and attribute declarations",
      model(doctype("<!ELEMENT nta ANY>\n<!ATTLIST location id CDATA #IMPLIED>\n" + laughs(1)),
            "&a1;", "int v;", "v == 0")},
-    // The parser that looks for declarations lifts the size limit as the
-    // reader does; with the limit it would stop at the comment and let the
-    // document through.
+    // The parser lifts its size limit; with the limit it would stop at the
+    // comment, before the declarations.
     {"after a comment of more than 10 MB",
      "<!--" + std::string(11u << 20, 'c') + "-->\n" + model(doctype(laughs(1)), "&a1;", "", "1")},
 };
 
-TEST(XmlReaderEntities, DocumentsThatDeclareEntitiesAreRefusedBeforeReading) {
-  for (const RefusedCase &c : refusedCases) {
+// Each document is refused with `message` before the builder hears of it.
+template <size_t N>
+void expectRefusedBeforeReading(const RefusedCase (&cases)[N], const char *message) {
+  for (const RefusedCase &c : cases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
     EXPECT_TRUE(reading.runtimeError);
-    EXPECT_EQ(ZOLT::XML_ENTITY_DECLARATION_REFUSED, reading.thrown);
+    EXPECT_EQ(message, reading.thrown);
     EXPECT_EQ(Calls{}, reading.calls);
     EXPECT_EQ(Calls{}, reading.errors);
     EXPECT_FALSE(reading.pathLeftInstalled);
   }
+}
+
+TEST(XmlReaderEntities, DocumentsThatDeclareEntitiesAreRefusedBeforeReading) {
+  expectRefusedBeforeReading(refusedCases, ZOLT::XML_ENTITY_DECLARATION_REFUSED);
 }
 
 TEST(XmlReaderEntities, TheFileEntryPointRefusesThemToo) {
@@ -100,6 +107,34 @@ TEST(XmlReaderEntities, TheFileEntryPointRefusesThemToo) {
   std::remove(fileName.c_str());
   EXPECT_EQ(ZOLT::XML_ENTITY_DECLARATION_REFUSED, thrown);
   EXPECT_EQ(Calls{}, builder.calls());
+}
+
+// An entity that no document declares, in every place the reader looks and
+// beyond: the model read would lose the text from the reference to the end
+// of its element.
+// `document` with `tail` just before the end tag of its root.
+std::string beforeRootEnd(std::string document, const std::string &tail) {
+  return document.insert(document.rfind("</nta>"), tail);
+}
+
+const std::string external = "<!DOCTYPE nta SYSTEM \"none.dtd\">\n";
+
+const RefusedCase referenceCases[] = {
+    {"in a guard", model(external, "a", "int v;", "v == 1 &u; || v == 0")},
+    {"in a declaration", model(external, "a", "int q = 1 &e;", "true")},
+    {"in a comment of the declaration", model(external, "a", "int v; /* &x; */", "true")},
+    {"in an id and a reference", model(external, "&u;", "int v;", "true")},
+    {"in a standalone=\"no\" document",
+     model("<?xml version=\"1.0\" standalone=\"no\"?>\n" + external, "a", "int v;", "&u;")},
+    {"without a document type", model("", "a", "int v;", "v == 1 &u;")},
+    {"after the system text",
+     beforeRootEnd(model(external, "a", "int v;", "true"), "<label>&u;</label>")},
+    {"an unresolved parameter entity beside an external subset",
+     model("<!DOCTYPE nta SYSTEM \"none.dtd\" [\n%p;\n]>\n", "a", "int v;", "true")},
+};
+
+TEST(XmlReaderEntities, DocumentsThatReferToAnEntityAreRefusedBeforeReading) {
+  expectRefusedBeforeReading(referenceCases, ZOLT::XML_ENTITY_REFERENCE_REFUSED);
 }
 
 // Documents read exactly as the same model without a prolog.
