@@ -2,6 +2,7 @@
 
 #include "base/hash.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -243,6 +244,7 @@ uint32_t CompressIntStorage::store(const int32_t *values, uint32_t n, uint32_t h
   assert(hash == hashOf(values, n));
   if ((h = find(values, n, hash)) != 0)
     return h;
+  largestCount = std::max(largestCount, n);
   if (table.wantsGrowthForOneMore())
     grow();
   ++table.count;
@@ -291,11 +293,14 @@ uint32_t CompressIntStorage::readBlock(int32_t *target, const uint32_t *h) const
 }
 
 void CompressIntStorage::grow() {
-  std::vector<int32_t> scratch;
+  // Every block was stored with at most largestCount values: the scratch
+  // for them is had before any entry moves.
+  if (table.doublingRehashes() && rehashScratch.size() < largestCount)
+    rehashScratch.resize(largestCount);
   table.grow(*allocator, kHeaderWord, [&](const uint32_t *w) {
-    scratch.resize(blockCount(w + 1));
-    uint32_t n = readBlock(scratch.data(), w + 1);
-    return hashOf(scratch.data(), n);
+    assert(blockCount(w + 1) <= rehashScratch.size());
+    uint32_t n = readBlock(rehashScratch.data(), w + 1);
+    return hashOf(rehashScratch.data(), n);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "storage/index_table.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace storage {
 
@@ -120,7 +121,11 @@ private:
   uint32_t find(const int32_t *values, uint32_t n, uint32_t header) const;
   bool blockEquals(const uint32_t *block, const int32_t *values, uint32_t n, uint32_t c) const;
   uint32_t readBlock(int32_t *target, const uint32_t *headerWord) const;
+  /// Doubles the table. Throws std::bad_alloc, leaving the table as it was.
   void grow();
+
+  uint32_t largestCount = 0;          // values in the largest block stored
+  std::vector<int32_t> rehashScratch; // a block's values while the table doubles
 };
 
 /// Kind 1: CompressIntStorage ("Compress integers"); every other kind:

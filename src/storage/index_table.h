@@ -54,6 +54,9 @@ struct IndexTable {
   /// it counts the new entry in, so a failed doubling leaves the count as it
   /// was.
   bool wantsGrowthForOneMore() const { return growable && count + 1 > (mask >> shift); }
+  /// True when the next doubling calls `rehash` for its entries (the table
+  /// is too small for the hash bits that the entries keep).
+  bool doublingRehashes() const { return mask < kLowMaskLimit; }
 
   /// A zeroed array for the doubled table. Throws std::bad_alloc, leaving
   /// the table as it was.
@@ -83,8 +86,10 @@ struct IndexTable {
   /// is told of each entry once it heads its new bucket (its word 0 links
   /// the former head), for stores that keep back links. Throws
   /// std::bad_alloc, leaving the table as it was, when the doubled array
-  /// cannot be had. Expects: `rehash` does not throw (the entries moved so
-  /// far would be lost).
+  /// cannot be had. Expects: `rehash` does not throw, since the entries moved
+  /// so far would be lost: a store whose rehash needs scratch memory
+  /// reserves it for its largest entry before it calls, when
+  /// `doublingRehashes()`.
   template <class Rehash, class Pushed = NoBackLinks>
   void grow(const base::DataAllocator &allocator, uint32_t hashWord, Rehash rehash,
             Pushed pushed = Pushed()) {

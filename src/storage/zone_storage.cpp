@@ -265,14 +265,20 @@ template <class Equal> uint32_t ZoneStorage::findAndTake(uint32_t hash, Equal eq
   return 0;
 }
 
-void ZoneStorage::growForOneMore() {
+void ZoneStorage::growForOneMore(uint32_t dim) {
+  // Every zone the rehash decodes was stored through here, so the scratch
+  // for the largest of them serves it, and is had before any entry moves.
+  largestDim = std::max(largestDim, dim);
   if (!table.wantsGrowthForOneMore())
     return;
+  if (table.doublingRehashes())
+    scratchFor(largestDim);
   table.grow(
       *allocator, kHeaderWord,
       [&](const uint32_t *w) {
         const uint32_t dim = dbm_encoded_dim(w + kReserved);
-        int32_t *m = scratchFor(dim);
+        assert(size_t(dim) * dim <= scratch.size());
+        int32_t *m = scratch.data();
         dbm_decode(m, w + kReserved);
         return base::hashWords(reinterpret_cast<const uint32_t *>(m), size_t(dim) * dim, 0);
       },
@@ -333,7 +339,7 @@ uint32_t DBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash) {
   if (uint32_t h = findAndTake(
           hash, [&](const uint32_t *enc) { return dbm_encoded_equal(bounds, dim, enc) != 0; }))
     return h;
-  growForOneMore();
+  growForOneMore(dim);
   IndexedAllocation a{allocator, 0};
   dbm_encode(bounds, dim, false, int16, &a, allocateIndexed, freeIndexed, kReserved);
   return link(a.lastIndex, hash);
@@ -359,7 +365,7 @@ uint32_t MinDBMStorage::store(const int32_t *bounds, uint32_t dim, uint32_t hash
   if (bits.size() < words)
     bits.resize(words);
   uint32_t count = dbm_analyze_minimal_graph(bounds, dim, bits.data());
-  growForOneMore();
+  growForOneMore(dim);
   IndexedAllocation a{allocator, 0};
   dbm_encode_analyzed(bounds, dim, bits.data(), count, int16, &a, allocateIndexed, freeIndexed,
                       kReserved);

@@ -98,8 +98,9 @@ protected:
   /// Links a new node (block index `node`, encoding behind its three words)
   /// at the head of its chain with one reference; returns its handle.
   uint32_t link(uint32_t node, uint32_t hash);
-  /// Doubles the table when one more node calls for it.
-  void growForOneMore();
+  /// Doubles the table when one more node, a zone of `dim`, calls for it.
+  /// Throws std::bad_alloc, leaving the table as it was.
+  void growForOneMore(uint32_t dim);
   int32_t *scratchFor(uint32_t dim);
   /// Fills the edge arrays below with the initial zone's lower bounds and
   /// the constraints of the encoded minimal graph (of `dim`).
@@ -122,6 +123,7 @@ protected:
   bool int16;
   bool exact = true;
   std::vector<int32_t> scratch; // decoded zones, sized once from the dim
+  uint32_t largestDim = 0;      // of the zones stored; the rehash's scratch
   // buildEdges/shortestFrom: the graph's edges by source (start offsets, then targets
   // with their weights), the distances from the current source and a queue
   // of clocks whose distance fell. Kept between calls: no allocation per
