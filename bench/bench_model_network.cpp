@@ -2,6 +2,8 @@
 // interning a transition that is already stored, the urgent-synchronisation
 // test and the invariant test, on a hand-built network of ten processes.
 // Each reports the heap allocations per call ("allocs/call"), which must be 0.
+#include "counting_new.h"
+
 #include "base/handle.h"
 #include "model/clock_expr.h"
 #include "model/edge.h"
@@ -17,23 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Every allocation of the process is counted, so that a benchmark can show
-// how many its loop made.
-static size_t allocations = 0;
-
-void *operator new(size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
