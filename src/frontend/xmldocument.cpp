@@ -70,19 +70,15 @@ xmlEntityPtr onEntityReference(void *context, const xmlChar *) {
 void keepLineBreaks(void *context, const xmlChar *value) {
   if (value == nullptr)
     return;
-  static const xmlChar breaks[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
-  const int chunk = int(sizeof breaks - 1);
-  int pending = 0;
-  for (const xmlChar *c = value; *c != 0; ++c) {
-    if (*c != '\n')
-      continue;
-    if (++pending == chunk) {
-      xmlSAX2Characters(context, breaks, pending);
-      pending = 0;
-    }
+  static const xmlChar kBreaks[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+  int breaks = 0;
+  for (const xmlChar *c = value; *c != 0; ++c)
+    breaks += *c == '\n';
+  while (breaks > 0) {
+    const int n = std::min(breaks, int(sizeof kBreaks - 1));
+    xmlSAX2Characters(context, kBreaks, n);
+    breaks -= n;
   }
-  if (pending > 0)
-    xmlSAX2Characters(context, breaks, pending);
 }
 
 void onComment(void *context, const xmlChar *value) { keepLineBreaks(context, value); }

@@ -139,10 +139,8 @@ TEST(XmlReaderDocument, AReportThatDoesNotStopTheLibraryRefusesTheDocument) {
   for (const ReportCase &c : reportCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
-    EXPECT_TRUE(reading.runtimeError);
-    EXPECT_EQ(c.thrown, reading.thrown);
+    expectEndedBy(reading, c.thrown);
     EXPECT_EQ(Calls{}, reading.calls);
-    EXPECT_FALSE(reading.pathLeftInstalled);
   }
 }
 
@@ -170,10 +168,8 @@ TEST(XmlReaderDocument, ADocumentThatIsNotWellFormedEndsTheReadingWhereverItsFau
   for (const FaultCase &c : faultCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
-    EXPECT_TRUE(reading.runtimeError);
-    EXPECT_EQ("Unexpected end of XML document", reading.thrown);
+    expectEndedBy(reading, "Unexpected end of XML document");
     EXPECT_EQ(c.modelEnd, !reading.calls.empty() && reading.calls.back() == "modelEnd()");
-    EXPECT_FALSE(reading.pathLeftInstalled);
   }
 }
 

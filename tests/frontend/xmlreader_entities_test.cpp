@@ -78,11 +78,9 @@ void expectRefusedBeforeReading(const RefusedCase (&cases)[N], const char *messa
   for (const RefusedCase &c : cases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
-    EXPECT_TRUE(reading.runtimeError);
-    EXPECT_EQ(message, reading.thrown);
+    expectEndedBy(reading, message);
     EXPECT_EQ(Calls{}, reading.calls);
     EXPECT_EQ(Calls{}, reading.errors);
-    EXPECT_FALSE(reading.pathLeftInstalled);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "frontend/xmlreader.h"
 #include "frontend/recording_builder.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +104,14 @@ inline Reading read(const std::string &text, RecordingBuilder &builder,
 inline Reading read(const std::string &text) {
   RecordingBuilder builder;
   return read(text, builder);
+}
+
+/// Checks that `reading` ended with the std::runtime_error `message` and
+/// left no element path installed in the handler.
+inline void expectEndedBy(const Reading &reading, const std::string &message) {
+  EXPECT_TRUE(reading.runtimeError);
+  EXPECT_EQ(message, reading.thrown);
+  EXPECT_FALSE(reading.pathLeftInstalled);
 }
 
 /// The calls of `reading` that the reader makes itself or that end a text

@@ -183,9 +183,7 @@ TEST(XmlReader, StructuralErrorsEndTheReading) {
   for (const StructuralCase &c : structuralCases) {
     SCOPED_TRACE(c.title);
     Reading reading = read(c.document);
-    EXPECT_TRUE(reading.runtimeError);
-    EXPECT_EQ(c.error, reading.thrown);
-    EXPECT_FALSE(reading.pathLeftInstalled);
+    expectEndedBy(reading, c.error);
     EXPECT_TRUE(reading.calls.empty() || reading.calls.back() != "modelEnd()");
   }
 }
